@@ -1,0 +1,99 @@
+// The commands of qxlaser-cli.
+#include "cli_commands.h"
+
+#include "data_dir.h"
+#include "dqk_laser.h"
+#include "drawing.h"
+#include "dump_json.h"
+#include "open_drawing.h"
+#include "settings.h"
+
+#include <filesystem>
+#include <ostream>
+
+namespace qx {
+
+namespace {
+
+constexpr const char* Usage =
+    "usage: qxlaser-cli dump FILE [--data-dir DIR]\n"
+    "       qxlaser-cli convert IN OUT [--data-dir DIR]\n";
+
+// The program state a command works on, loaded from the data folder as QXLASER does at start.
+struct Session {
+    std::filesystem::path dataDir;
+    Drawing drawing;
+    MachineSettings machine;
+    dqkLaser lib;
+
+    explicit Session(std::filesystem::path dir) : dataDir(std::move(dir))
+    {
+        LoadSettings(dataDir, drawing, machine, lib);
+        ReadLayerFile(dataDir, drawing.LayerPara);
+    }
+};
+
+// Opens path; reports problems on err. Returns CliOk, CliPartial or CliError.
+int Open(Session& s, const std::string& path, std::ostream& err)
+{
+    const ReadResult r = OpenDrawing(s.drawing, s.machine, s.lib, path);
+    for (const std::string& m : r.messages) err << path << ": " << m << '\n';
+    switch (r.status) {
+    case ReadStatus::Complete: return CliOk;
+    case ReadStatus::Partial: return CliPartial;
+    default: return CliError;
+    }
+}
+
+} // namespace
+
+int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream& err)
+{
+    std::vector<std::string> positional;
+    std::filesystem::path dataDir = DefaultDataDir();
+    for (size_t i = 0; i < args.size(); ++i) {
+        if (args[i] == "--data-dir") {
+            if (i + 1 >= args.size()) {
+                err << "--data-dir needs a folder\n" << Usage;
+                return CliError;
+            }
+            dataDir = args[++i];
+        } else if (args[i] == "--help" || args[i] == "-h") {
+            out << Usage;
+            return CliOk;
+        } else {
+            positional.push_back(args[i]);
+        }
+    }
+    if (positional.empty()) {
+        err << Usage;
+        return CliError;
+    }
+
+    const std::string& command = positional[0];
+    if (command == "dump" && positional.size() == 2) {
+        Session s(dataDir);
+        const int status = Open(s, positional[1], err);
+        if (status == CliError) return status;
+        out << DumpDrawingJson(s.drawing);
+        return status;
+    }
+    if (command == "convert" && positional.size() == 3) {
+        Session s(dataDir);
+        const int status = Open(s, positional[1], err);
+        if (status == CliError) return status;
+        if (KindOfPath(positional[2]) == DrawingKind::Other) {
+            err << positional[2] << ": the output must end in .qxl or .wxz\n";
+            return CliError;
+        }
+        if (const std::string problem = SaveDrawingAs(s.drawing, s.machine, positional[2]); !problem.empty()) {
+            err << problem << '\n';
+            return CliError;
+        }
+        return status;
+    }
+    err << "unknown command or wrong arguments: " << command << '\n' << Usage;
+    return CliError;
+}
+
+} // namespace qx

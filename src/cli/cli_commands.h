@@ -1,0 +1,16 @@
+// Command dispatch of qxlaser-cli, callable from tests with string streams.
+#pragma once
+
+#include <iosfwd>
+#include <string>
+#include <vector>
+
+namespace qx {
+
+inline constexpr int CliOk = 0;
+inline constexpr int CliError = 1;
+inline constexpr int CliPartial = 2;
+
+int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
+
+} // namespace qx

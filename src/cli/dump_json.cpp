@@ -1,0 +1,203 @@
+// JSON text of a drawing; numbers at full double precision.
+#include "dump_json.h"
+
+#include <charconv>
+#include <cmath>
+
+namespace qx {
+
+namespace {
+
+class Json {
+public:
+    void Raw(std::string_view s) { out_ += s; }
+    void Num(double v)
+    {
+        if (!std::isfinite(v)) {
+            out_ += "null";
+            return;
+        }
+        char buf[64];
+        const auto r = std::to_chars(buf, buf + sizeof buf, v);
+        out_.append(buf, r.ptr);
+    }
+    void Int(long long v) { out_ += std::to_string(v); }
+    void Str(std::string_view s)
+    {
+        out_ += '"';
+        for (char c : s) {
+            const auto u = static_cast<unsigned char>(c);
+            if (c == '"' || c == '\\') {
+                out_ += '\\';
+                out_ += c;
+            } else if (u < 0x20) {
+                char buf[8];
+                std::snprintf(buf, sizeof buf, "\\u%04x", u);
+                out_ += buf;
+            } else {
+                out_ += c;
+            }
+        }
+        out_ += '"';
+    }
+    void Key(std::string_view k)
+    {
+        Str(k);
+        out_ += ':';
+    }
+    template <typename T, typename F> void Array(const T& items, F&& each)
+    {
+        out_ += '[';
+        bool first = true;
+        for (const auto& item : items) {
+            if (!first) out_ += ',';
+            first = false;
+            each(item);
+        }
+        out_ += ']';
+    }
+    std::string Take() { return std::move(out_); }
+
+private:
+    std::string out_;
+};
+
+// Slots first .. last of v (clamped to its size), for JSON arrays.
+template <typename T> std::vector<T> Slots(const std::vector<T>& v, long long first, long long last)
+{
+    std::vector<T> out;
+    for (long long i = std::max(0LL, first); i <= last && i < static_cast<long long>(v.size()); ++i)
+        out.push_back(v[static_cast<size_t>(i)]);
+    return out;
+}
+
+} // namespace
+
+std::string DumpDrawingJson(const Drawing& d)
+{
+    Json j;
+    j.Raw("{");
+    j.Key("polylines");
+    j.Raw("[");
+    for (int32_t n = 1; n <= d.PolyCount; ++n) {
+        const zPolyLine& p = d.Poly(n);
+        if (n > 1) j.Raw(",\n");
+        j.Raw("{");
+        j.Key("n");
+        j.Int(n);
+        j.Raw(",");
+        j.Key("suit");
+        j.Str(p.Suit);
+        j.Raw(",");
+        j.Key("psw");
+        j.Int(p.PSW);
+        j.Raw(",");
+        j.Key("layer");
+        j.Int(p.Layer);
+        j.Raw(",");
+        j.Key("color");
+        j.Int(p.Color);
+        j.Raw(",");
+        j.Key("points");
+        j.Array(Slots(p.PointXY, 1, p.PointCount), [&](const zPoint& pt) {
+            j.Raw("[");
+            j.Num(pt.X);
+            j.Raw(",");
+            j.Num(pt.Y);
+            j.Raw("]");
+        });
+        j.Raw("}");
+    }
+    j.Raw("],\n");
+    j.Key("layer_index");
+    j.Array(d.LayerIndex, [&](const LayerList& list) {
+        j.Array(Slots(list, 1, list.empty() ? 0 : list[0]), [&](int32_t m) { j.Int(m); });
+    });
+    j.Raw(",\n");
+    j.Key("layer_order");
+    j.Array(d.LayerOrder, [&](uint8_t b) { j.Int(b); });
+    j.Raw(",\n");
+    j.Key("draw_size");
+    j.Raw("{");
+    j.Key("maxx");
+    j.Num(d.DrawSize.maxx);
+    j.Raw(",");
+    j.Key("minx");
+    j.Num(d.DrawSize.minx);
+    j.Raw(",");
+    j.Key("maxy");
+    j.Num(d.DrawSize.maxy);
+    j.Raw(",");
+    j.Key("miny");
+    j.Num(d.DrawSize.miny);
+    j.Raw("},\n");
+    j.Key("eng_tags");
+    j.Array(Slots(d.EngTags, 1, d.EngTagCount), [&](const EngravingTag& t) {
+        j.Raw("{");
+        j.Key("layer");
+        j.Int(t.Layer);
+        j.Raw(",");
+        j.Key("psw");
+        j.Int(t.PSW);
+        j.Raw(",");
+        j.Key("miny");
+        j.Num(t.miny);
+        j.Raw(",");
+        j.Key("maxy");
+        j.Num(t.maxy);
+        j.Raw(",");
+        j.Key("index");
+        j.Array(Slots(t.Index, 1, t.Count), [&](int32_t k) { j.Int(k); });
+        j.Raw("}");
+    });
+    j.Raw(",\n");
+    j.Key("bitmaps");
+    j.Array(Slots(d.BmpList, 1, d.BmpCount), [&](const bmpEngraving& b) {
+        j.Raw("{");
+        j.Key("psw");
+        j.Int(b.PSW);
+        j.Raw(",");
+        j.Key("layer");
+        j.Int(b.Layer);
+        j.Raw(",");
+        j.Key("color");
+        j.Int(b.Color);
+        j.Raw(",");
+        j.Key("clayer");
+        j.Int(b.CLayer);
+        j.Raw(",");
+        j.Key("biWidth");
+        j.Int(b.biWidth);
+        j.Raw(",");
+        j.Key("biHeight");
+        j.Int(b.biHeight);
+        j.Raw(",");
+        j.Key("spX");
+        j.Num(b.spX);
+        j.Raw(",");
+        j.Key("spY");
+        j.Num(b.spY);
+        j.Raw(",");
+        j.Key("beWidth");
+        j.Num(b.beWidth);
+        j.Raw(",");
+        j.Key("beHeight");
+        j.Num(b.beHeight);
+        j.Raw(",");
+        j.Key("bmpData");
+        j.Array(Slots(b.bmpData, 0, b.biHeight), [&](const blEngraving& row) {
+            j.Raw("{");
+            j.Key("pCount");
+            j.Int(row.pCount);
+            j.Raw(",");
+            j.Key("pX");
+            j.Array(Slots(row.pX, 0, static_cast<long long>(row.pX.size()) - 1), [&](int32_t x) { j.Int(x); });
+            j.Raw("}");
+        });
+        j.Raw("}");
+    });
+    j.Raw("}\n");
+    return j.Take();
+}
+
+} // namespace qx

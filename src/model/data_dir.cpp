@@ -1,0 +1,21 @@
+// Location of the per-user data folder.
+#include "data_dir.h"
+
+#include <cstdlib>
+
+namespace qx {
+
+std::filesystem::path DefaultDataDir()
+{
+    std::filesystem::path base;
+    if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg == '/') {
+        base = xdg;
+    } else if (const char* home = std::getenv("HOME"); home && *home) {
+        base = std::filesystem::path(home) / ".local" / "share";
+    } else {
+        base = std::filesystem::temp_directory_path();
+    }
+    return base / "Kelmora" / "QXLASER";
+}
+
+} // namespace qx

@@ -1,0 +1,104 @@
+// The one drawing the program holds: polylines, layer lists, engraving objects, bitmaps and the
+// selection, with the routines that keep the layer lists and the selection consistent.
+#pragma once
+
+#include "layer.h"
+#include "records.h"
+
+#include <array>
+#include <cstdint>
+#include <vector>
+
+namespace qx {
+
+// A layer list: element 0 is the member count n, elements 1 .. n the members in processing order.
+// Cut and mixed layers hold polyline numbers; engraving layers hold +k for EngTags slot k and
+// -k for BmpList slot k.
+using LayerList = std::vector<int32_t>;
+using LayerLists = std::array<LayerList, LayerCount>;
+
+// Output order of the layers: byte 0 = count m, bytes 1 .. m layer numbers, the rest 255.
+// Memory has room for all 12 layers; files store the count and the first 11 layer bytes.
+inline constexpr uint8_t FreeLayerSlot = 255;
+using LayerOrderBytes = std::array<uint8_t, LayerCount + 1>;
+
+struct Drawing {
+    std::vector<zPolyLine> PolyLines = std::vector<zPolyLine>(1); // slot 0 is scratch
+    int32_t PolyCount = 0;
+    LayerLists LayerIndex = EmptyLists();
+    LayerOrderBytes LayerOrder = EmptyLayerOrder();
+    LayerParams LayerPara = DefaultLayerParams();
+    zSize DrawSize;
+
+    std::vector<int32_t> SelList = std::vector<int32_t>(1);
+    int32_t SelCount = 0;
+    std::vector<int32_t> SelEngList = std::vector<int32_t>(1); // slot 0: bitmap being placed
+    int32_t SelEngCount = 0;
+
+    std::vector<EngravingTag> EngTags = std::vector<EngravingTag>(1);
+    int32_t EngTagCount = 0;
+    std::vector<EngravingLine> EngLines = std::vector<EngravingLine>(1);
+    int32_t EngLineCount = 0;
+    std::vector<bmpEngraving> BmpList = std::vector<bmpEngraving>(1);
+    int32_t BmpCount = 0;
+
+    LayerLists NewLayerIndex = EmptyLists();
+    int32_t UndoCount = 0;
+
+    static LayerLists EmptyLists()
+    {
+        LayerLists lists;
+        for (auto& l : lists) l.assign(1, 0);
+        return lists;
+    }
+    static LayerOrderBytes EmptyLayerOrder()
+    {
+        LayerOrderBytes order;
+        order.fill(FreeLayerSlot);
+        order[0] = 0;
+        return order;
+    }
+
+    zPolyLine& Poly(int32_t n) { return PolyLines[static_cast<size_t>(n)]; }
+    const zPolyLine& Poly(int32_t n) const { return PolyLines[static_cast<size_t>(n)]; }
+    LayerList& List(int layer) { return LayerIndex[static_cast<size_t>(layer)]; }
+    const LayerList& List(int layer) const { return LayerIndex[static_cast<size_t>(layer)]; }
+};
+
+// Empties every collection; LayerPara and DrawSize are kept (callers set them as needed).
+void ResetDrawing(Drawing& d);
+
+// Appends number to the layer's list and raises its count.
+void AddToLayer(LayerLists& lists, int layer, int32_t number);
+inline void AddToLayer(Drawing& d, int layer, int32_t number) { AddToLayer(d.LayerIndex, layer, number); }
+
+// Drops deleted members from the layer's list, keeping the order of the others.
+void PackLayerList(Drawing& d, int layer);
+
+// First position 1 .. count holding value; value itself when none does.
+int32_t FindInList(const std::vector<int32_t>& list, int32_t value, int32_t count);
+
+// Appends a polyline slot and returns its number. The caller fills it and enters it in a list.
+int32_t AppendPolyLine(Drawing& d, zPolyLine poly);
+
+// Pen number of a shape from its Layer byte: the cut layer, or the engraving layer for outlines.
+inline uint8_t ColorFromLayer(uint8_t layer)
+{
+    return layer > 15 ? static_cast<uint8_t>(layer / 16 + 7) : static_cast<uint8_t>(layer & 7);
+}
+
+// Polyline n is live (not deleted) and within range.
+inline bool IsLivePoly(const Drawing& d, int32_t n)
+{
+    return n >= 1 && n <= d.PolyCount && (d.Poly(n).PSW & psw::Deleted) == 0;
+}
+
+// Selection bookkeeping.
+void SelectPolyLine(Drawing& d, int32_t n);
+void ClearSelection(Drawing& d);
+
+// Rebuilds LayerOrder: listed layers that still have members keep their order, then every other
+// non-empty layer follows in increasing number.
+void RebuildLayerOrder(Drawing& d);
+
+} // namespace qx

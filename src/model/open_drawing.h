@@ -1,0 +1,28 @@
+// Opening a drawing file as the current drawing: reset, read by extension, rebuild the layer
+// order. Shared by the program and the batch tool.
+#pragma once
+
+#include "drawing.h"
+#include "read_result.h"
+#include "settings.h"
+
+#include <filesystem>
+#include <string>
+
+namespace qx {
+
+class dqkLaser;
+
+enum class DrawingKind { Native, Wxz, Other };
+
+// The reader a path goes to, decided by its extension in any case.
+DrawingKind KindOfPath(const std::string& path);
+
+// Resets the drawing and reads a .qxl or .wxz file into it; the layer order is rebuilt from the
+// lists read. Other kinds are refused with NotThisFormat.
+ReadResult OpenDrawing(Drawing& d, MachineSettings& m, const dqkLaser& lib, const std::filesystem::path& path);
+
+// Writes the drawing as .qxl when the name ends in "QXL" (any case), else as WXZ.
+std::string SaveDrawingAs(Drawing& d, const MachineSettings& m, const std::filesystem::path& path);
+
+} // namespace qx
