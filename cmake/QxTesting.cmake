@@ -12,3 +12,24 @@ function(qx_add_gtest name)
   qx_set_warnings(${name})
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60)
 endfunction()
+
+# qx_add_fuzz(name SOURCES ... LIBS ... INPUTS dir...): a fuzz target (LLVMFuzzerTestOneInput)
+# linked with a replay main. CTest replays every file under the INPUTS folders through it, so
+# each target is built and run in the normal build; with clang and -fsanitize=fuzzer the same
+# source becomes a real fuzzer.
+function(qx_add_fuzz name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS;INPUTS" ${ARGN})
+  add_executable(${name} ${ARG_SOURCES} ${PROJECT_SOURCE_DIR}/fuzz/replay_main.cpp)
+  target_link_libraries(${name} PRIVATE ${ARG_LIBS})
+  qx_set_warnings(${name})
+  add_test(NAME fuzz.${name} COMMAND ${name} ${ARG_INPUTS})
+endfunction()
+
+# qx_add_bench(name SOURCES ... LIBS ...): a Google Benchmark program (built, not run by CTest).
+find_package(benchmark REQUIRED)
+function(qx_add_bench name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+  add_executable(${name} ${ARG_SOURCES})
+  target_link_libraries(${name} PRIVATE ${ARG_LIBS} benchmark::benchmark)
+  qx_set_warnings(${name})
+endfunction()
