@@ -12,7 +12,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     qx::ApplySettingDefaults(m);
     qx::dqkLaser lib;
     lib.minLine = 0.0064f;
-    qx::ReadWxz(d, m, lib, std::string_view(reinterpret_cast<const char*>(data), size));
+    qx::ReadWxzText(d, m, lib, std::string_view(reinterpret_cast<const char*>(data), size));
     qx::EncodeWxz(d, m);
     return 0;
 }

@@ -331,7 +331,7 @@ private:
 
 } // namespace
 
-ReadResult ReadWxz(Drawing& d, MachineSettings& m, const dqkLaser& lib, std::string_view text)
+ReadResult ReadWxzText(Drawing& d, MachineSettings& m, const dqkLaser& lib, std::string_view text)
 {
     return WxzReader(d, m, lib, text).Run();
 }
@@ -344,7 +344,7 @@ ReadResult ReadWxz(Drawing& d, MachineSettings& m, const dqkLaser& lib, const st
         r.Stop(ReadStatus::CannotOpen, "cannot open " + path.string());
         return r;
     }
-    return ReadWxz(d, m, lib, std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size()));
+    return ReadWxzText(d, m, lib, std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size()));
 }
 
 } // namespace qx

@@ -21,7 +21,7 @@ std::string WriteWxz(const Drawing& d, const MachineSettings& m, const std::file
 // Appends the file's shapes to the drawing and takes its header into the layer parameters,
 // extents, closure compensation and home position. A line that is not a number ends the read
 // with status Partial; shapes read before it stay. The new shapes are normalised.
-ReadResult ReadWxz(Drawing& d, MachineSettings& m, const dqkLaser& lib, std::string_view text);
+ReadResult ReadWxzText(Drawing& d, MachineSettings& m, const dqkLaser& lib, std::string_view text);
 ReadResult ReadWxz(Drawing& d, MachineSettings& m, const dqkLaser& lib, const std::filesystem::path& path);
 
 } // namespace qx
