@@ -1,0 +1,132 @@
+// qxlaser-cli commands: dump and convert, their errors and exit statuses.
+#include "cli_commands.h"
+#include "extents.h"
+#include "file_io.h"
+#include "native_file.h"
+#include "test_paths.h"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+namespace qx {
+namespace {
+
+struct CliRun {
+    int status;
+    std::string out;
+    std::string err;
+};
+
+CliRun Cli(std::vector<std::string> args)
+{
+    std::ostringstream out;
+    std::ostringstream err;
+    const int status = RunCli(args, out, err);
+    return {status, out.str(), err.str()};
+}
+
+// A drawing with a closed cut shape, a mixed-layer line and an engraving object.
+void WriteSample(const std::filesystem::path& path)
+{
+    Drawing d;
+    auto add = [&](std::vector<zPoint> pts, uint8_t layer, bool mixed) {
+        zPolyLine p;
+        p.PointXY.insert(p.PointXY.end(), pts.begin(), pts.end());
+        p.PointCount = static_cast<int32_t>(pts.size());
+        p.Layer = p.Color = layer;
+        p.Suit = "Polyline";
+        if (mixed) p.PSW = psw::Mixed;
+        const int32_t n = AppendPolyLine(d, p);
+        AddToLayer(d, mixed ? MixedLayer : layer, n);
+    };
+    add({{0, 0}, {10, 0}, {10, 10}, {0, 0}}, 1, false);
+    add({{0.125, 1}, {5, 1.5}}, 3, true);
+    zSize box;
+    NormalizePolyLines(d, 1, box);
+    d.DrawSize = box;
+    EngravingTag t;
+    t.Layer = t.Color = 8;
+    t.Count = 1;
+    t.Index.push_back(1);
+    d.EngTags.push_back(t);
+    d.EngTagCount = 1;
+    AddToLayer(d, 8, 1);
+    RebuildLayerOrder(d);
+    ASSERT_EQ(WriteDrawing(d, path), "");
+}
+
+TEST(CliDump, PrintsPolylinesListsOrderExtentsAndTags)
+{
+    test::TempDir dir;
+    WriteSample(dir / "a.qxl");
+    const CliRun r = Cli({"dump", (dir / "a.qxl").string(), "--data-dir", dir.Path().string()});
+    ASSERT_EQ(r.status, CliOk) << r.err;
+    EXPECT_NE(r.out.find(R"("n":1,"suit":"Polyline","psw":8,"layer":1,"color":1,"points":[[0,0],[10,0],[10,10],[0,0]])"),
+              std::string::npos)
+        << r.out;
+    EXPECT_NE(r.out.find(R"("n":2,"suit":"Polyline","psw":32,"layer":3,"color":3,"points":[[0.125,1],[5,1.5]])"),
+              std::string::npos);
+    EXPECT_NE(r.out.find(R"("layer_index":[[],[1],[],[],[],[],[],[],[1],[],[],[2]])"), std::string::npos);
+    EXPECT_NE(r.out.find(R"("layer_order":[3,1,8,11,255,255,255,255,255,255,255,255,255])"), std::string::npos);
+    EXPECT_NE(r.out.find(R"("draw_size":{"maxx":10,"minx":0,"maxy":10,"miny":0})"), std::string::npos);
+    EXPECT_NE(r.out.find(R"("eng_tags":[{"layer":8,"psw":0,"miny":0,"maxy":0,"index":[1]}])"), std::string::npos);
+    EXPECT_NE(r.out.find(R"("bitmaps":[])"), std::string::npos);
+}
+
+TEST(CliConvert, QxlToWxzAndBackKeepsTheShapes)
+{
+    test::TempDir dir;
+    WriteSample(dir / "a.qxl");
+    const std::string data = dir.Path().string();
+    ASSERT_EQ(Cli({"convert", (dir / "a.qxl").string(), (dir / "b.WXZ").string(), "--data-dir", data}).status, CliOk);
+    ASSERT_EQ(Cli({"convert", (dir / "b.WXZ").string(), (dir / "c.qxl").string(), "--data-dir", data}).status, CliOk);
+    const CliRun r = Cli({"dump", (dir / "c.qxl").string(), "--data-dir", data});
+    ASSERT_EQ(r.status, CliOk) << r.err;
+    // WXZ puts every shape in the mixed layer; points survive exactly.
+    EXPECT_NE(r.out.find(R"("points":[[0,0],[10,0],[10,10],[0,0]])"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find(R"("points":[[0.125,1],[5,1.5]])"), std::string::npos);
+    EXPECT_NE(r.out.find(R"("layer_index":[[],[],[],[],[],[],[],[],[],[],[],[1,2]])"), std::string::npos);
+}
+
+TEST(CliErrors, ReportOnStderrWithNonZeroStatus)
+{
+    test::TempDir dir;
+    const std::string data = dir.Path().string();
+    WriteSample(dir / "a.qxl");
+    struct Case {
+        const char* name;
+        std::vector<std::string> args;
+        int status;
+    } cases[] = {
+        {"no command", {}, CliError},
+        {"unknown command", {"explode", "x"}, CliError},
+        {"missing file", {"dump", (dir / "none.qxl").string(), "--data-dir", data}, CliError},
+        {"not a drawing kind", {"dump", (dir / "a.txt").string(), "--data-dir", data}, CliError},
+        {"output kind", {"convert", (dir / "a.qxl").string(), (dir / "a.txt").string(), "--data-dir", data}, CliError},
+        {"data dir without folder", {"dump", "a.qxl", "--data-dir"}, CliError},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const CliRun r = Cli(c.args);
+        EXPECT_EQ(r.status, c.status);
+        EXPECT_FALSE(r.err.empty());
+        EXPECT_TRUE(r.out.empty());
+    }
+}
+
+TEST(CliDump, TruncatedFileIsDumpedAsFarAsReadWithStatusPartial)
+{
+    test::TempDir dir;
+    WriteSample(dir / "a.qxl");
+    auto bytes = *ReadWholeFile(dir / "a.qxl");
+    bytes.resize(bytes.size() - 20);
+    ASSERT_EQ(WriteFileAtomically(dir / "cut.qxl", bytes), "");
+    const CliRun r = Cli({"dump", (dir / "cut.qxl").string(), "--data-dir", dir.Path().string()});
+    EXPECT_EQ(r.status, CliPartial);
+    EXPECT_NE(r.err.find("cut.qxl"), std::string::npos);
+    EXPECT_NE(r.out.find(R"("n":2)"), std::string::npos);
+}
+
+} // namespace
+} // namespace qx
