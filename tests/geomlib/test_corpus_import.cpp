@@ -1,0 +1,126 @@
+// Real sample files from other programs: each imports without a crash and with the outcome an
+// operator would expect.
+#include "import_helpers.h"
+#include "test_paths.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+
+namespace qx {
+namespace {
+
+using test::Corpus;
+using test::Imported;
+
+enum class Kind { Dxf, Plt, Dst };
+
+Imported ReadCorpus(Kind kind, const char* file)
+{
+    Imported r;
+    const dqkLaser lib = test::TestLib();
+    const auto path = Corpus(file);
+    switch (kind) {
+    case Kind::Dxf: r.result = lib.opendxf(path, r.polys, r.count); break;
+    default: break;
+    }
+    return r;
+}
+
+int CountSuit(const Imported& r, std::string_view suit)
+{
+    int n = 0;
+    for (int32_t i = 1; i <= r.count; ++i) n += r[i].Suit == suit ? 1 : 0;
+    return n;
+}
+
+bool AllFinite(const Imported& r)
+{
+    for (int32_t i = 1; i <= r.count; ++i) {
+        for (const zPoint& p : test::Vertices(r[i])) {
+            if (!std::isfinite(p.X) || !std::isfinite(p.Y)) return false;
+        }
+    }
+    return true;
+}
+
+struct CorpusCase {
+    const char* name;
+    Kind kind;
+    const char* file;
+    ImportStatus status;
+    int32_t shapes; // exact count of shapes appended
+};
+
+class CorpusImport : public testing::TestWithParam<CorpusCase> {};
+
+TEST_P(CorpusImport, ReadsWithTheExpectedOutcome)
+{
+    const CorpusCase& c = GetParam();
+    const Imported r = ReadCorpus(c.kind, c.file);
+    std::string messages;
+    for (const std::string& m : r.result.messages) messages += m + "\n";
+    EXPECT_EQ(r.result.status, c.status) << messages;
+    EXPECT_EQ(r.count, c.shapes) << messages;
+    EXPECT_TRUE(AllFinite(r));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Dxf, CorpusImport,
+    testing::Values(CorpusCase{"CirclesEllipsesArcs", Kind::Dxf, "dxf/npmdxf_circlesellipsesarcs.dxf", ImportStatus::Complete, 5},
+                    CorpusCase{"LwPolylines", Kind::Dxf, "dxf/npmdxf_lwpolylines.dxf", ImportStatus::Complete, 2},
+                    CorpusCase{"Splines", Kind::Dxf, "dxf/npmdxf_splines.dxf", ImportStatus::Complete, 2},
+                    CorpusCase{"R12Polylines", Kind::Dxf, "dxf/dxfparser_polylines.dxf", ImportStatus::Complete, 12},
+                    CorpusCase{"LargeUnalignedR12", Kind::Dxf, "dxf/lemb_geometric_objects.dxf", ImportStatus::Complete, 8266},
+                    CorpusCase{"OldMixedAlignment", Kind::Dxf, "dxf/ezdxf_AC1003_LINE_Example.dxf", ImportStatus::Complete, 22},
+                    CorpusCase{"BinaryRefused", Kind::Dxf, "dxf/ezdxf_bin_dxf_r12.dxf", ImportStatus::Refused, 0},
+                    CorpusCase{"TrashBeyondEof", Kind::Dxf, "dxf/ezdxf_R12_with_trash_beyond_EOF.dxf", ImportStatus::Complete, 1},
+                    CorpusCase{"ThreeLayers", Kind::Dxf, "dxf/cadquery_three_layers.dxf", ImportStatus::Complete, 3},
+                    CorpusCase{"HostileVertexCount", Kind::Dxf, "dxf/kicad_issue26011_lwpolyline.dxf", ImportStatus::Complete, 1}),
+    [](const testing::TestParamInfo<CorpusCase>& row) { return std::string(row.param.name); });
+
+TEST(CorpusDxf, CirclesEllipsesArcsHaveTheirKinds)
+{
+    const Imported r = ReadCorpus(Kind::Dxf, "dxf/npmdxf_circlesellipsesarcs.dxf");
+    EXPECT_EQ(CountSuit(r, "Circle"), 1);
+    EXPECT_EQ(CountSuit(r, "Arc"), 2);
+    EXPECT_EQ(CountSuit(r, "Ellipse"), 2);
+}
+
+TEST(CorpusDxf, LayerColoursOneTwoThreeBecomeCutLayers)
+{
+    const Imported r = ReadCorpus(Kind::Dxf, "dxf/cadquery_three_layers.dxf");
+    ASSERT_EQ(r.count, 3);
+    std::vector<int> layers;
+    for (int32_t i = 1; i <= r.count; ++i) layers.push_back(r[i].Layer);
+    std::sort(layers.begin(), layers.end());
+    EXPECT_EQ(layers, (std::vector<int>{1, 2, 3}));
+}
+
+TEST(CorpusDxf, HostileVertexCountReadsTheTwoVertices)
+{
+    const Imported r = ReadCorpus(Kind::Dxf, "dxf/kicad_issue26011_lwpolyline.dxf");
+    ASSERT_EQ(r.count, 1);
+    EXPECT_EQ(r[1].PointCount, 2);
+    EXPECT_EQ(r[1].PointXY[2].X, 1.0);
+}
+
+TEST(CorpusDxf, BinaryDxfIsRefusedWithAReason)
+{
+    const Imported r = ReadCorpus(Kind::Dxf, "dxf/ezdxf_bin_dxf_r12.dxf");
+    EXPECT_TRUE(r.HasMessage("binary DXF"));
+}
+
+TEST(CorpusDxf, SplinesAreCurvesThroughTheirEnds)
+{
+    const Imported r = ReadCorpus(Kind::Dxf, "dxf/npmdxf_splines.dxf");
+    ASSERT_EQ(r.count, 2);
+    for (int32_t i = 1; i <= r.count; ++i) {
+        EXPECT_EQ(r[i].Suit, "Spline");
+        EXPECT_GT(r[i].PointCount, 10);
+    }
+}
+
+} // namespace
+} // namespace qx
