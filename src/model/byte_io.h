@@ -1,6 +1,7 @@
 // Little-endian field-by-field encoding and checked decoding of binary files.
 #pragma once
 
+#include <algorithm>
 #include <bit>
 #include <cstddef>
 #include <cstdint>
@@ -11,10 +12,29 @@
 
 namespace qx {
 
-// Appends little-endian fields to a byte buffer.
+// Reverses the bytes of an unsigned integer (files are little-endian; this runs on big-endian hosts).
+template <typename U> constexpr U ByteSwap(U v)
+{
+    U r = 0;
+    for (size_t i = 0; i < sizeof(U); ++i) r = static_cast<U>((r << 8) | ((v >> (8 * i)) & 0xFFu));
+    return r;
+}
+
+// Something that takes bytes in order and may fail (a file being written, for instance).
+class ByteSink {
+public:
+    virtual ~ByteSink() = default;
+    virtual bool Write(std::span<const std::byte> bytes) = 0;
+};
+
+// Appends little-endian fields to a byte buffer. Without a sink the buffer holds everything
+// written; with a sink it is handed over in chunks, so a huge file never sits in memory whole.
 class ByteWriter {
 public:
-    void U8(uint8_t v) { bytes_.push_back(static_cast<std::byte>(v)); }
+    ByteWriter() = default;
+    explicit ByteWriter(ByteSink& sink, size_t chunkBytes = size_t{1} << 20) : sink_(&sink), chunk_(chunkBytes) {}
+
+    void U8(uint8_t v) { Raw(v); }
     void I16(int16_t v) { Raw(static_cast<uint16_t>(v)); }
     void I32(int32_t v) { Raw(static_cast<uint32_t>(v)); }
     void U32(uint32_t v) { Raw(v); }
@@ -24,25 +44,60 @@ public:
     {
         for (char c : s) U8(static_cast<uint8_t>(c));
     }
-    void Zeros(size_t n) { bytes_.resize(bytes_.size() + n, std::byte{0}); }
-    // Pads with zeros until the buffer holds size bytes.
+    void Zeros(size_t n)
+    {
+        for (size_t i = 0; i < n; ++i) U8(0);
+    }
+    // Pads with zeros until size bytes are written.
     void PadTo(size_t size)
     {
-        if (bytes_.size() < size) bytes_.resize(size, std::byte{0});
+        if (Size() < size) Zeros(size - Size());
     }
-    size_t Size() const { return bytes_.size(); }
-    const std::vector<std::byte>& Bytes() const { return bytes_; }
-    std::vector<std::byte> Take() { return std::move(bytes_); }
-    void Reserve(size_t n) { bytes_.reserve(n); }
+    // Bytes written so far, handed over or not.
+    size_t Size() const { return flushed_ + used_; }
+    // The bytes held (all of them when there is no sink).
+    std::span<const std::byte> Bytes() const { return {bytes_.data(), used_}; }
+    std::vector<std::byte> Take()
+    {
+        bytes_.resize(used_);
+        used_ = 0;
+        return std::move(bytes_);
+    }
+    void Reserve(size_t n)
+    {
+        if (n > bytes_.size()) bytes_.resize(n);
+    }
+    // Hands the held bytes to the sink; false once any hand-over failed.
+    bool Flush()
+    {
+        if (sink_ && used_ > 0) {
+            ok_ = sink_->Write(Bytes()) && ok_;
+            flushed_ += used_;
+            used_ = 0;
+        }
+        return ok_;
+    }
 
 private:
+    void Room(size_t n)
+    {
+        if (sink_ && used_ + n > chunk_) Flush();
+        if (used_ + n > bytes_.size()) bytes_.resize(std::max(bytes_.size() * 2, used_ + n + 256));
+    }
     template <typename U> void Raw(U v)
     {
-        std::byte b[sizeof(U)];
-        for (size_t i = 0; i < sizeof(U); ++i) b[i] = static_cast<std::byte>((v >> (8 * i)) & 0xFFu);
-        bytes_.insert(bytes_.end(), b, b + sizeof(U));
+        if constexpr (std::endian::native == std::endian::big) v = ByteSwap(v);
+        Room(sizeof(U));
+        std::memcpy(bytes_.data() + used_, &v, sizeof(U));
+        used_ += sizeof(U);
     }
-    std::vector<std::byte> bytes_;
+
+    ByteSink* sink_ = nullptr;
+    size_t chunk_ = 0;
+    std::vector<std::byte> bytes_; // bytes_[0 .. used_) are held
+    size_t used_ = 0;
+    size_t flushed_ = 0;
+    bool ok_ = true;
 };
 
 // Reads little-endian fields from a byte span. Every read reports whether the bytes were there;
@@ -89,8 +144,9 @@ private:
     template <typename U> bool Raw(U& v)
     {
         if (Remaining() < sizeof(U)) return false;
-        U r = 0;
-        for (size_t i = 0; i < sizeof(U); ++i) r |= static_cast<U>(static_cast<U>(data_[pos_ + i]) << (8 * i));
+        U r;
+        std::memcpy(&r, data_.data() + pos_, sizeof(U));
+        if constexpr (std::endian::native == std::endian::big) r = ByteSwap(r);
         pos_ += sizeof(U);
         v = r;
         return true;

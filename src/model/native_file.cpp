@@ -56,10 +56,9 @@ std::string At(size_t offset)
 
 bool HasNativeExtension(const std::string& path) { return EndsWithNoCase(path, "QXL"); }
 
-std::vector<std::byte> EncodeDrawing(Drawing& d)
+void EncodeDrawing(Drawing& d, ByteWriter& w)
 {
     ClearSelection(d);
-    ByteWriter w;
     w.Text("SLXQ");
     WriteLayerRecords(w, d.LayerPara);
     WriteSize(w, d.DrawSize);
@@ -106,13 +105,22 @@ std::vector<std::byte> EncodeDrawing(Drawing& d)
     }
     w.U8(TagEnd);
     w.U32(NativeEndMarker);
+}
+
+std::vector<std::byte> EncodeDrawing(Drawing& d)
+{
+    ByteWriter w;
+    EncodeDrawing(d, w);
     return w.Take();
 }
 
 std::string WriteDrawing(Drawing& d, const std::filesystem::path& path)
 {
-    const std::vector<std::byte> bytes = EncodeDrawing(d);
-    return WriteFileAtomically(path, bytes);
+    AtomicFile file(path);
+    ByteWriter w(file);
+    EncodeDrawing(d, w);
+    w.Flush();
+    return file.Commit();
 }
 
 namespace {
@@ -305,13 +313,13 @@ ReadResult ReadDrawing(Drawing& d, std::span<const std::byte> bytes) { return Na
 
 ReadResult ReadDrawing(Drawing& d, const std::filesystem::path& path)
 {
-    const auto bytes = ReadWholeFile(path);
-    if (!bytes) {
+    const auto buffer = ReadFileBuffer(path);
+    if (!buffer) {
         ReadResult r;
         r.Stop(ReadStatus::CannotOpen, "cannot open " + path.string());
         return r;
     }
-    return ReadDrawing(d, *bytes);
+    return ReadDrawing(d, buffer->Bytes());
 }
 
 } // namespace qx

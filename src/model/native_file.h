@@ -17,7 +17,10 @@ inline constexpr int NativeHeaderBytes = 499;     // object records start here
 inline constexpr int16_t NativeStartPosition = 500; // 1-based position written in the header
 inline constexpr uint32_t NativeEndMarker = 0x454E4400; // 0, "D", "N", "E"
 
+class ByteWriter;
+
 // Encodes the drawing. Clears the selection first so no selection state is stored.
+void EncodeDrawing(Drawing& d, ByteWriter& w);
 std::vector<std::byte> EncodeDrawing(Drawing& d);
 
 // Writes the drawing to path through a temporary file; returns "" or what went wrong.
