@@ -23,6 +23,7 @@ Imported ReadCorpus(Kind kind, const char* file)
     const auto path = Corpus(file);
     switch (kind) {
     case Kind::Dxf: r.result = lib.opendxf(path, r.polys, r.count); break;
+    case Kind::Plt: r.result = lib.Openplt(path, r.polys, r.count); break;
     default: break;
     }
     return r;
@@ -79,6 +80,41 @@ INSTANTIATE_TEST_SUITE_P(
                     CorpusCase{"ThreeLayers", Kind::Dxf, "dxf/cadquery_three_layers.dxf", ImportStatus::Complete, 3},
                     CorpusCase{"HostileVertexCount", Kind::Dxf, "dxf/kicad_issue26011_lwpolyline.dxf", ImportStatus::Complete, 1}),
     [](const testing::TestParamInfo<CorpusCase>& row) { return std::string(row.param.name); });
+
+INSTANTIATE_TEST_SUITE_P(
+    Plt, CorpusImport,
+    testing::Values(CorpusCase{"Rectangle", Kind::Plt, "plt/rustemb_rectangle.plt", ImportStatus::Complete, 2},
+                    CorpusCase{"GeometricObjects", Kind::Plt, "plt/lemb_geometric_objects.plt", ImportStatus::Complete, 9},
+                    CorpusCase{"ConcentricSquares", Kind::Plt, "plt/hp2xx_colors.plt", ImportStatus::Complete, 7},
+                    CorpusCase{"EncodedPolylinesOnly", Kind::Plt, "plt/ezdxf_PLOTFILE.plt", ImportStatus::Complete, 0}),
+    [](const testing::TestParamInfo<CorpusCase>& row) { return std::string(row.param.name); });
+
+TEST(CorpusPlt, ConcentricSquaresAreClosedOnPensOneToSeven)
+{
+    const Imported r = ReadCorpus(Kind::Plt, "plt/hp2xx_colors.plt");
+    ASSERT_EQ(r.count, 7);
+    for (int32_t i = 1; i <= 7; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(r[i].Layer, i - 1);
+        EXPECT_EQ(r[i].PSW, psw::Closed);
+        ASSERT_EQ(r[i].PointCount, 5);
+        EXPECT_NEAR(r[i].PointXY[3].X, 100.0 * i / 39.9999984251969, 1e-9);
+    }
+}
+
+TEST(CorpusPlt, RectangleIsThe4mmSquare)
+{
+    const Imported r = ReadCorpus(Kind::Plt, "plt/rustemb_rectangle.plt");
+    ASSERT_EQ(r.count, 2);
+    EXPECT_EQ(r[1].PointCount, 1); // "PU0,0" alone: dropped later by normalisation
+    double lo = 1e9;
+    double hi = -1e9;
+    for (const zPoint& p : test::Vertices(r[2])) {
+        lo = std::min(lo, p.X);
+        hi = std::max(hi, p.X);
+    }
+    EXPECT_NEAR(hi - lo, 4.0, 1e-6);
+}
 
 TEST(CorpusDxf, CirclesEllipsesArcsHaveTheirKinds)
 {
