@@ -1,0 +1,363 @@
+// Parameter packets and their exchange, the head position, and the factory settings.
+#include "parameters.h"
+
+#include "file_io.h"
+
+#include <algorithm>
+#include <array>
+#include <bit>
+#include <cmath>
+#include <cstdio>
+#include <random>
+
+namespace qx {
+
+namespace {
+
+void PutU16(std::vector<uint8_t>& p, uint32_t v)
+{
+    p.push_back(static_cast<uint8_t>(v & 0xFF));
+    p.push_back(static_cast<uint8_t>((v >> 8) & 0xFF));
+}
+
+void PutF32(std::vector<uint8_t>& p, float v)
+{
+    const auto u = std::bit_cast<uint32_t>(v);
+    for (int i = 0; i < 4; ++i) p.push_back(static_cast<uint8_t>((u >> (8 * i)) & 0xFF));
+}
+
+void PutBE32(std::vector<uint8_t>& p, int32_t v)
+{
+    const auto u = static_cast<uint32_t>(v);
+    for (int i = 3; i >= 0; --i) p.push_back(static_cast<uint8_t>((u >> (8 * i)) & 0xFF));
+}
+
+uint16_t U16(std::span<const uint8_t> b, size_t at) { return static_cast<uint16_t>(b[at] | (b[at + 1] << 8)); }
+int16_t S16(std::span<const uint8_t> b, size_t at) { return static_cast<int16_t>(U16(b, at)); }
+
+int32_t BE32(std::span<const uint8_t> b, size_t at)
+{
+    const uint32_t u = (uint32_t{b[at]} << 24) | (uint32_t{b[at + 1]} << 16) | (uint32_t{b[at + 2]} << 8) | b[at + 3];
+    return static_cast<int32_t>(u);
+}
+
+float F32(std::span<const uint8_t> b, size_t at)
+{
+    uint32_t u = 0;
+    for (int i = 0; i < 4; ++i) u |= uint32_t{b[at + i]} << (8 * i);
+    return std::bit_cast<float>(u);
+}
+
+long Rounded(double v) { return std::lrint(v); } // halves to even under the default mode
+
+int16_t Scaled16(float v, double scale)
+{
+    return static_cast<int16_t>(std::clamp<long>(Rounded(v * scale), -32768, 32767));
+}
+
+double Round2(double v) { return std::nearbyint(v * 100.0) / 100.0; }
+
+std::span<const uint8_t> Answer(const DeviceLink& link)
+{
+    return std::span<const uint8_t>(link.RecvBuf.data(), static_cast<size_t>(std::max(link.RecvLast + 1, 0)));
+}
+
+} // namespace
+
+uint16_t DevSpeedToWire(double value, double speedFactor, double pulsePerMmX)
+{
+    const long wire = Rounded(value / speedFactor * pulsePerMmX / 10.0);
+    if (wire % 8001 == 0) return 1;
+    return static_cast<uint16_t>(static_cast<unsigned long>(wire) & 0xFFFF);
+}
+
+double DevSpeedFromWire(uint16_t wire, double speedFactor, double pulsePerMmX)
+{
+    return Round2(wire * 10.0 / pulsePerMmX * speedFactor);
+}
+
+float ClampGap(double mm)
+{
+    if (mm > 1.27) return 1.27f;
+    if (mm < -1.27) return -1.27f;
+    return static_cast<float>(mm);
+}
+
+std::vector<uint8_t> SysParamPacket(const SystemSettings& s)
+{
+    std::vector<uint8_t> p{0xFF, 0x1C, 0x55};
+    PutF32(p, s.TravelPerRev);
+    PutF32(p, s.EngraveBuffer);
+    PutU16(p, static_cast<uint32_t>(s.StepsPerRevX));
+    PutU16(p, static_cast<uint32_t>(s.StepsPerRevY));
+    PutU16(p, static_cast<uint32_t>(s.TableWidth));
+    PutU16(p, static_cast<uint32_t>(s.TableHeight));
+    p.push_back(static_cast<uint8_t>(static_cast<int8_t>(std::clamp<long>(Rounded(s.GapX * 100.0), -128, 127))));
+    p.push_back(static_cast<uint8_t>(static_cast<int8_t>(std::clamp<long>(Rounded(s.GapY * 100.0), -128, 127))));
+    for (float v : {s.CompRangeX, s.CompRangeY, s.ReverseOffsetX, s.ReverseOffsetY})
+        PutU16(p, static_cast<uint16_t>(Scaled16(v, 25.0)));
+    p.push_back(0xAA);
+    p.push_back(0x00);
+    return p;
+}
+
+std::vector<uint8_t> DevParamPacket(const zDevParam& d, double speedFactor, double pulsePerMmX)
+{
+    std::vector<uint8_t> p{0xFF, 0x09};
+    PutU16(p, DevSpeedToWire(d.DevStartSpeed, speedFactor, pulsePerMmX));
+    PutU16(p, DevSpeedToWire(d.DevAccel, speedFactor, pulsePerMmX));
+    PutU16(p, DevSpeedToWire(d.DevTopSpeed, speedFactor, pulsePerMmX));
+    p.push_back(d.LightMode);
+    const auto scale = static_cast<uint32_t>(Rounded(pulsePerMmX * 256.0));
+    p.push_back(static_cast<uint8_t>(scale & 0xFF));
+    p.push_back(static_cast<uint8_t>((scale >> 8) & 0xFF));
+    p.push_back(static_cast<uint8_t>((scale >> 16) & 0xFF));
+    PutBE32(p, d.JogStep);
+    PutBE32(p, d.JogStep);
+    p.push_back(d.LaserPower);
+    PutBE32(p, d.ResetX);
+    PutBE32(p, d.ResetY);
+    PutBE32(p, 0);
+    PutU16(p, DevSpeedToWire(d.ResetSpeed, speedFactor, pulsePerMmX));
+    p.push_back(0x00);
+    return p;
+}
+
+int16_t GetSysParam(DeviceLink& link, bool show)
+{
+    link.SendBuf = {0xFF, 0x1B, 0x00};
+    int16_t r = link.Exchange(ModeAnswer);
+    if (r == xr::Ok) {
+        const auto a = Answer(link);
+        const bool wellFormed = link.DevStatus == 0 && a.size() == 30 && a[0] == 0x1B && a[1] == 0x55 && a[28] == 0xAA &&
+                                a[29] == 0;
+        if (!wellFormed || F32(a, 2) == 0.0f) {
+            r = xr::Failed;
+        } else {
+            SystemSettings& s = link.Machine().System;
+            s.TravelPerRev = F32(a, 2);
+            s.EngraveBuffer = F32(a, 6);
+            s.StepsPerRevX = U16(a, 10);
+            s.StepsPerRevY = U16(a, 12);
+            s.TableWidth = U16(a, 14);
+            s.TableHeight = U16(a, 16);
+            s.GapX = static_cast<float>(static_cast<int8_t>(a[18]) / 100.0);
+            s.GapY = static_cast<float>(static_cast<int8_t>(a[19]) / 100.0);
+            s.CompRangeX = static_cast<float>(S16(a, 20) / 25.0);
+            s.CompRangeY = static_cast<float>(S16(a, 22) / 25.0);
+            s.ReverseOffsetX = static_cast<float>(S16(a, 24) / 25.0);
+            s.ReverseOffsetY = static_cast<float>(S16(a, 26) / 25.0);
+        }
+    }
+    if (show) {
+        if (r == xr::Ok) link.Ui().Message("提取系统参数成功");
+        else link.Ui().Message("提取系统参数失败，错误号：" + std::to_string(link.DevStatus));
+    }
+    return r;
+}
+
+int16_t PutSysParam(DeviceLink& link, bool show)
+{
+    link.SendBuf = SysParamPacket(link.Machine().System);
+    int16_t r = link.Exchange(ModeAnswer);
+    if (r == xr::Ok && link.DevStatus != 0) r = link.DevStatus;
+    if (show) {
+        if (r == xr::Ok) link.Ui().Message("提交系统参数成功");
+        else link.Ui().Message("提交系统参数失败，错误号：" + std::to_string(link.DevStatus));
+    }
+    return r;
+}
+
+int16_t GetDevParam(DeviceLink& link, zDevParam& record, bool show)
+{
+    link.SendBuf = {0xFF, 0x08, 0x00};
+    int16_t r = link.Exchange(ModeAnswer);
+    if (r != xr::Ok || link.DevStatus != 0) {
+        r = static_cast<int16_t>(r | link.DevStatus);
+    } else {
+        const auto a = Answer(link);
+        if (a.size() != 34 || a[0] != 0xB2) {
+            r = xr::Failed;
+        } else {
+            link.SpeedFactor = a[28] == 0x55 ? 1.5f : 1.0f;
+            const double sf = link.SpeedFactor;
+            const double ppx = link.Machine().PulsePerMmX();
+            record.DevStartSpeed = static_cast<float>(DevSpeedFromWire(U16(a, 1), sf, ppx));
+            record.DevAccel = static_cast<float>(DevSpeedFromWire(U16(a, 3), sf, ppx));
+            record.DevTopSpeed = static_cast<float>(DevSpeedFromWire(U16(a, 5), sf, ppx));
+            record.LightMode = a[7];
+            record.JogStep = BE32(a, 15);
+            record.LaserPower = a[19];
+            record.ResetX = BE32(a, 20);
+            record.ResetY = BE32(a, 24);
+            record.ResetSpeed = static_cast<float>(DevSpeedFromWire(U16(a, 32), sf, ppx));
+        }
+    }
+    if (show) {
+        if (r == xr::Ok) link.Ui().Message("提取设备参数成功");
+        else link.Ui().Message("提取设备参数失败，错误号：" + std::to_string(r));
+    }
+    return r;
+}
+
+int16_t PutDevParam(DeviceLink& link, const zDevParam& record, bool show)
+{
+    link.SendBuf = DevParamPacket(record, link.SpeedFactor, link.Machine().PulsePerMmX());
+    int16_t r = link.Exchange(ModeAnswer);
+    if (r == xr::Ok && link.DevStatus != 0) r = link.DevStatus;
+    if (show) {
+        if (r == xr::Ok) link.Ui().Message("提交设备参数成功");
+        else link.Ui().Message("提交设备参数失败，错误号：" + std::to_string(link.DevStatus));
+    }
+    return r;
+}
+
+std::optional<HeadPosition> ReadHeadPosition(DeviceLink& link)
+{
+    link.SendBuf = {0xFF, 0x15, 0x00};
+    const int16_t r = link.Exchange(ModeAnswer);
+    const auto a = Answer(link);
+    if (r != xr::Ok || link.DevStatus != 0 || a.size() != 9) return std::nullopt;
+    const MachineSettings& m = link.Machine();
+    HeadPosition pos;
+    pos.xMm = Round2(std::fabs(static_cast<double>(BE32(a, 1)) + 1.0) / m.PulsePerMmX());
+    pos.yMm = Round2(std::fabs(static_cast<double>(BE32(a, 5)) + 1.0) / m.PulsePerMmY());
+    return pos;
+}
+
+// ---- factory password ------------------------------------------------------------------
+
+std::string Sha256Hex(std::string_view bytes)
+{
+    static constexpr std::array<uint32_t, 64> K{
+        0x428a2f98, 0x71374491, 0xb5c0fbcf, 0xe9b5dba5, 0x3956c25b, 0x59f111f1, 0x923f82a4, 0xab1c5ed5, 0xd807aa98, 0x12835b01,
+        0x243185be, 0x550c7dc3, 0x72be5d74, 0x80deb1fe, 0x9bdc06a7, 0xc19bf174, 0xe49b69c1, 0xefbe4786, 0x0fc19dc6, 0x240ca1cc,
+        0x2de92c6f, 0x4a7484aa, 0x5cb0a9dc, 0x76f988da, 0x983e5152, 0xa831c66d, 0xb00327c8, 0xbf597fc7, 0xc6e00bf3, 0xd5a79147,
+        0x06ca6351, 0x14292967, 0x27b70a85, 0x2e1b2138, 0x4d2c6dfc, 0x53380d13, 0x650a7354, 0x766a0abb, 0x81c2c92e, 0x92722c85,
+        0xa2bfe8a1, 0xa81a664b, 0xc24b8b70, 0xc76c51a3, 0xd192e819, 0xd6990624, 0xf40e3585, 0x106aa070, 0x19a4c116, 0x1e376c08,
+        0x2748774c, 0x34b0bcb5, 0x391c0cb3, 0x4ed8aa4a, 0x5b9cca4f, 0x682e6ff3, 0x748f82ee, 0x78a5636f, 0x84c87814, 0x8cc70208,
+        0x90befffa, 0xa4506ceb, 0xbef9a3f7, 0xc67178f2};
+    std::array<uint32_t, 8> h{0x6a09e667, 0xbb67ae85, 0x3c6ef372, 0xa54ff53a, 0x510e527f, 0x9b05688c, 0x1f83d9ab, 0x5be0cd19};
+    std::vector<uint8_t> msg(bytes.begin(), bytes.end());
+    const uint64_t bits = static_cast<uint64_t>(msg.size()) * 8;
+    msg.push_back(0x80);
+    while (msg.size() % 64 != 56) msg.push_back(0);
+    for (int i = 7; i >= 0; --i) msg.push_back(static_cast<uint8_t>((bits >> (8 * i)) & 0xFF));
+    for (size_t chunk = 0; chunk < msg.size(); chunk += 64) {
+        std::array<uint32_t, 64> w{};
+        for (size_t i = 0; i < 16; ++i)
+            w[i] = (uint32_t{msg[chunk + 4 * i]} << 24) | (uint32_t{msg[chunk + 4 * i + 1]} << 16) |
+                   (uint32_t{msg[chunk + 4 * i + 2]} << 8) | msg[chunk + 4 * i + 3];
+        for (size_t i = 16; i < 64; ++i) {
+            const uint32_t s0 = std::rotr(w[i - 15], 7) ^ std::rotr(w[i - 15], 18) ^ (w[i - 15] >> 3);
+            const uint32_t s1 = std::rotr(w[i - 2], 17) ^ std::rotr(w[i - 2], 19) ^ (w[i - 2] >> 10);
+            w[i] = w[i - 16] + s0 + w[i - 7] + s1;
+        }
+        auto v = h;
+        for (size_t i = 0; i < 64; ++i) {
+            const uint32_t S1 = std::rotr(v[4], 6) ^ std::rotr(v[4], 11) ^ std::rotr(v[4], 25);
+            const uint32_t ch = (v[4] & v[5]) ^ (~v[4] & v[6]);
+            const uint32_t t1 = v[7] + S1 + ch + K[i] + w[i];
+            const uint32_t S0 = std::rotr(v[0], 2) ^ std::rotr(v[0], 13) ^ std::rotr(v[0], 22);
+            const uint32_t maj = (v[0] & v[1]) ^ (v[0] & v[2]) ^ (v[1] & v[2]);
+            const uint32_t t2 = S0 + maj;
+            v = {t1 + t2, v[0], v[1], v[2], v[3] + t1, v[4], v[5], v[6]};
+        }
+        for (size_t i = 0; i < 8; ++i) h[i] += v[i];
+    }
+    std::string out;
+    char buf[9];
+    for (uint32_t x : h) {
+        std::snprintf(buf, sizeof buf, "%08x", x);
+        out += buf;
+    }
+    return out;
+}
+
+namespace {
+
+// The default password, kept only as its salted hash.
+constexpr const char* DefaultSalt = "qxlaser-factory";
+constexpr const char* DefaultHash = "1c3554ea268483ad7d9ce3c71934d67aa2696f089d195aaba808d48fa3ed97db";
+
+// The key file holds "sha256$<salt>$<hex digest of salt:password>".
+bool ReadKey(const std::filesystem::path& dataDir, std::string& salt, std::string& hash)
+{
+    const auto bytes = ReadWholeFile(dataDir / FactoryPasswordFileName);
+    if (!bytes) return false;
+    std::string text;
+    for (std::byte b : *bytes) text.push_back(static_cast<char>(b));
+    while (!text.empty() && (text.back() == '\n' || text.back() == '\r' || text.back() == ' ')) text.pop_back();
+    const size_t a = text.find('$');
+    const size_t b = a == std::string::npos ? std::string::npos : text.find('$', a + 1);
+    if (b == std::string::npos || text.substr(0, a) != "sha256") return false;
+    salt = text.substr(a + 1, b - a - 1);
+    hash = text.substr(b + 1);
+    return hash.size() == 64;
+}
+
+} // namespace
+
+bool CheckFactoryPassword(const std::filesystem::path& dataDir, std::string_view typed)
+{
+    std::string salt = DefaultSalt;
+    std::string hash = DefaultHash;
+    if (!ReadKey(dataDir, salt, hash)) {
+        salt = DefaultSalt;
+        hash = DefaultHash;
+    }
+    return Sha256Hex(salt + ":" + std::string(typed)) == hash;
+}
+
+std::string SetFactoryPassword(const std::filesystem::path& dataDir, std::string_view password)
+{
+    std::random_device rd;
+    char salt[17];
+    std::snprintf(salt, sizeof salt, "%08x%08x", rd(), rd());
+    const std::string text = std::string("sha256$") + salt + "$" + Sha256Hex(std::string(salt) + ":" + std::string(password)) + "\n";
+    std::vector<std::byte> bytes;
+    for (char c : text) bytes.push_back(static_cast<std::byte>(c));
+    return WriteFileAtomically(dataDir / FactoryPasswordFileName, bytes);
+}
+
+// ---- factory save and restore ----------------------------------------------------------
+
+bool SaveFactorySettings(DeviceLink& link, const std::filesystem::path& dataDir, const LayerParams& layers,
+                         const SpeedLimits& limitsFromBoxes)
+{
+    MachineSettings& m = link.Machine();
+    auto fail = [&](const std::string& problem) {
+        link.Ui().Message("出厂参数设置失败。错误号：75\n\r\n" + problem, MsgIcon::Error);
+        return false;
+    };
+    if (std::string problem = SaveFactory(dataDir, layers, m); !problem.empty()) return fail(problem);
+    PutDevParam(link, m.DevParam, true);
+    m.Limits = limitsFromBoxes;
+    m.Limits.LimitsOn = true;
+    if (std::string problem = SaveLimits(dataDir, m.Limits); !problem.empty()) return fail(problem);
+    PutSysParam(link, true);
+    link.Ui().Message("出厂参数设置完成。");
+    return true;
+}
+
+bool RestoreFactory(DeviceLink& link, const std::filesystem::path& dataDir, LayerParams& layers)
+{
+    LinkUi& ui = link.Ui();
+    if (!ui.Ask("确定要恢复出厂参数值吗？", AskButtons::YesNo, MsgIcon::Question, true)) return false;
+    MachineSettings& m = link.Machine();
+    if (!ReadFactory(dataDir, layers, m)) {
+        ui.Message("出厂参数恢复失败。", MsgIcon::Warning);
+        return false;
+    }
+    ApplySettingDefaults(m);
+    PutDevParam(link, m.DevParam, true);
+    if (!WriteLayerFile(dataDir, layers).empty()) {
+        ui.Message("出厂参数恢复失败。", MsgIcon::Warning);
+        return false;
+    }
+    PutSysParam(link, true);
+    ui.Message("出厂参数已经恢复，请重新启动软件。");
+    return true;
+}
+
+} // namespace qx

@@ -1,0 +1,174 @@
+// Our stand-in for the laser controller: it speaks the serial protocol through the modem-line
+// handshake with byte timing on a SimLoop clock, keeps a file store (optionally persisted in a
+// folder), holds its parameters, "runs" jobs with DSR held, and can be told to misbehave.
+#pragma once
+
+#include "sim_loop.h"
+
+#include <array>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <filesystem>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace qx {
+
+// What the controller sees of the host end of the cable.
+class HostEnd {
+public:
+    virtual ~HostEnd() = default;
+    virtual void LinesChanged(bool cts, bool dsr) = 0; // which lines changed
+    virtual void BytesArrived(std::span<const uint8_t> bytes) = 0;
+};
+
+struct EmulatorConfig {
+    std::string name = "QX-EMULATOR";     // identify answer, padded to 16
+    uint8_t model = 3;                    // 3: speed factor 1; 2: speed factor 1.5
+    int32_t capacityBlocks = 16384;       // 512-byte blocks (8 MB)
+    int32_t baud = 115200;                // 10 bits per byte on the wire
+    int64_t rtsResponseNs = 0;            // RTS raised → CTS raised
+    int64_t commandLatencyNs = 0;         // packet complete → answer begins
+    int64_t formatBlocksPerSecond = 20000;
+    double runTimeScale = 1.0;            // job run time multiplier (tests shorten runs)
+    std::filesystem::path storeDir;       // empty: the store lives in memory only
+};
+
+// Ways to misbehave, for tests.
+struct EmulatorFaults {
+    bool noAnswer = false; // ignores RTS: CTS never rises
+    bool ctsStuck = false; // CTS held raised
+    int rejectBlocks = 0;  // the next n data blocks get status "2"
+    bool rejectDevParams = false; // device parameter writes get status "8"
+    int identifyBytes = 0; // identify answer length when not 0 (18 is right)
+    enum class Answer { Garbage, CutShort, Oversized, DropMiddle };
+    struct AnswerFault {
+        Answer kind;
+        size_t bytes;
+    };
+    std::deque<AnswerFault> nextAnswers; // applied to the next answers in turn
+    // After this many more packets, offer this message on its own at once.
+    int unsolicitedAfterPackets = -1;
+    std::vector<uint8_t> unsolicited;
+};
+
+// One file of the store.
+struct StoredFile {
+    uint8_t fileNo = 0;
+    int32_t start = 0;  // block position
+    std::array<uint8_t, 27> header{}; // name 16, repeat, rows, cols, row spacing 3, col spacing 3, time 2
+    std::vector<uint8_t> data;        // whole 508-byte blocks as downloaded
+    int32_t Blocks() const { return static_cast<int32_t>(data.size() / 508); }
+};
+
+class ControllerEmulator {
+public:
+    ControllerEmulator(SimLoop& loop, EmulatorConfig config = {});
+    ControllerEmulator(const ControllerEmulator&) = delete;
+    ControllerEmulator& operator=(const ControllerEmulator&) = delete;
+
+    // The cable: the virtual port attaches when it opens this controller's slot.
+    void Attach(HostEnd* host);
+    void Detach();
+    void OnRts(bool raised);
+    void OnBytes(std::span<const uint8_t> bytes);
+    bool Cts() const { return cts_ || faults.ctsStuck; }
+    bool Dsr() const { return dsr_; }
+    int64_t ByteTimeNs() const { return 10'000'000'000LL / config_.baud; }
+
+    // The front panel and the power switch.
+    void PanelSelect(uint8_t fileNo); // sends 0x11 on its own
+    void Leave();                     // sends 1D 1D 1D
+    void QueueUnsolicited(std::vector<uint8_t> message);
+    void InvalidateStore();           // the store needs formatting (status "/")
+
+    // State for tests and the CLI.
+    EmulatorFaults faults;
+    std::vector<std::vector<uint8_t>> packets; // every packet taken, in order
+    const std::vector<StoredFile>& Files() const { return files_; }
+    uint8_t CurrentNo() const { return currentNo_; }
+    bool Running() const { return running_; }
+    bool Paused() const { return paused_; }
+    bool LaserOn() const { return laserOn_; }
+    int32_t HeadX() const { return headX_; }
+    int32_t HeadY() const { return headY_; }
+    void SetHead(int32_t x, int32_t y);
+    std::array<uint8_t, 26>& SysParams() { return sys_; }
+    std::array<uint8_t, 33>& DevParams() { return dev_; }
+    const EmulatorConfig& Config() const { return config_; }
+    // Adds a file as if downloaded (for tests that need a full store).
+    uint8_t AddFile(const std::string& name, std::vector<uint8_t> data);
+    // Estimated run time of a job stream, seconds (before runTimeScale).
+    static double EstimateRunSeconds(std::span<const uint8_t> job);
+
+private:
+    enum class Phase { Idle, Receiving, Working, Offering, Unsolicited };
+    struct Download {
+        bool active = false;
+        std::array<uint8_t, 27> header{};
+        std::vector<uint8_t> data;
+    };
+
+    void SetCts(bool raised);
+    void SetDsr(bool raised);
+    size_t ExpectedLength() const;
+    void Process(bool complete);
+    std::optional<std::vector<uint8_t>> Handle(const std::vector<uint8_t>& p);
+    std::optional<std::vector<uint8_t>> HandleBlock(const std::vector<uint8_t>& p);
+    void Transmit(std::vector<uint8_t> bytes, bool isAnswer, std::function<void()> done);
+    void EndExchange();
+    void TryOffer();
+    void StartFormat();
+    void StartJob();
+    void FinishJob();
+    void Hold(double seconds); // DSR held for a motion (frame)
+    void StopJog();
+    void SettleJog(); // adds the jog distance so far to the head position
+    std::vector<uint8_t> FileTable() const;
+    std::array<uint8_t, 33> Entry(const StoredFile& f) const;
+    int32_t UsedBlocks() const;
+    void Compact();
+    void Load();
+    void Save() const;
+    static std::array<uint8_t, 26> DefaultSys();
+    static std::array<uint8_t, 33> DefaultDev();
+
+    SimLoop& loop_;
+    EmulatorConfig config_;
+    HostEnd* host_ = nullptr;
+    Phase phase_ = Phase::Idle;
+    bool rts_ = false;
+    bool cts_ = false;
+    bool dsr_ = false;
+    bool expectBlock_ = false;
+    bool formatPending_ = false;
+    uint64_t exchangeId_ = 0;
+    int64_t txBusyUntil_ = 0;
+    std::vector<uint8_t> packet_;
+    std::deque<std::vector<uint8_t>> unsolicitedQueue_;
+    Download dl_;
+    bool storeValid_ = true;
+    uint8_t currentNo_ = 0;
+    std::vector<StoredFile> files_;
+    std::array<uint8_t, 26> sys_;
+    std::array<uint8_t, 33> dev_;
+    // Motion.
+    bool running_ = false;
+    bool paused_ = false;
+    int64_t runRemainingNs_ = 0;
+    int64_t runStartedNs_ = 0;
+    uint64_t runTimer_ = 0;
+    bool holding_ = false;
+    bool laserOn_ = false;
+    int32_t headX_ = 0;
+    int32_t headY_ = 0;
+    int jogAxis_ = 0; // 0 none
+    int jogDir_ = 0;
+    int64_t jogStartNs_ = 0;
+    uint32_t garbageSeed_ = 12345;
+};
+
+} // namespace qx
