@@ -24,7 +24,7 @@ Imported ReadCorpus(Kind kind, const char* file)
     switch (kind) {
     case Kind::Dxf: r.result = lib.opendxf(path, r.polys, r.count); break;
     case Kind::Plt: r.result = lib.Openplt(path, r.polys, r.count); break;
-    default: break;
+    case Kind::Dst: r.result = lib.openDST(path, r.polys, r.count); break;
     }
     return r;
 }
@@ -88,6 +88,36 @@ INSTANTIATE_TEST_SUITE_P(
                     CorpusCase{"ConcentricSquares", Kind::Plt, "plt/hp2xx_colors.plt", ImportStatus::Complete, 7},
                     CorpusCase{"EncodedPolylinesOnly", Kind::Plt, "plt/ezdxf_PLOTFILE.plt", ImportStatus::Complete, 0}),
     [](const testing::TestParamInfo<CorpusCase>& row) { return std::string(row.param.name); });
+
+INSTANTIATE_TEST_SUITE_P(
+    Dst, CorpusImport,
+    testing::Values(CorpusCase{"Star", Kind::Dst, "dst/emm_Star.DST", ImportStatus::Complete, 2},
+                    CorpusCase{"GeometricObjects", Kind::Dst, "dst/lemb_geometric_objects.dst", ImportStatus::Complete, 12},
+                    CorpusCase{"Rectangle", Kind::Dst, "dst/rustemb_rectangle.dst", ImportStatus::Complete, 1}),
+    [](const testing::TestParamInfo<CorpusCase>& row) { return std::string(row.param.name); });
+
+TEST(CorpusDst, RectangleIsTheFourMillimetreSquare)
+{
+    const Imported r = ReadCorpus(Kind::Dst, "dst/rustemb_rectangle.dst");
+    ASSERT_EQ(r.count, 1);
+    zSize box{-1e9, 1e9, -1e9, 1e9};
+    for (const zPoint& p : test::Vertices(r[1])) {
+        box.maxx = std::max(box.maxx, p.X);
+        box.minx = std::min(box.minx, p.X);
+        box.maxy = std::max(box.maxy, p.Y);
+        box.miny = std::min(box.miny, p.Y);
+    }
+    EXPECT_NEAR(box.maxx - box.minx, 4.0, 1e-9);
+    EXPECT_NEAR(box.maxy - box.miny, 4.0, 1e-9);
+}
+
+TEST(CorpusDst, ColourChangesMoveRunsToTheNextLayers)
+{
+    const Imported r = ReadCorpus(Kind::Dst, "dst/lemb_geometric_objects.dst");
+    int highest = 0;
+    for (int32_t i = 1; i <= r.count; ++i) highest = std::max<int>(highest, r[i].Layer);
+    EXPECT_EQ(highest, 3);
+}
 
 TEST(CorpusPlt, ConcentricSquaresAreClosedOnPensOneToSeven)
 {
