@@ -524,7 +524,7 @@ void ControllerEmulator::StartFormat()
     const auto cap = static_cast<uint32_t>(config_.capacityBlocks);
     std::vector<uint8_t> message{0x05};
     PutLE(message, cap, 3);
-    Transmit(std::move(message), false, [] {});
+    Transmit(std::move(message), true, [] {}); // answer faults apply: tests drop it
     const int64_t blockNs = 1'000'000'000 / config_.formatBlocksPerSecond;
     auto step = std::make_shared<std::function<void(int32_t)>>();
     *step = [this, blockNs, step](int32_t left) {
