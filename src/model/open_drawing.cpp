@@ -2,6 +2,7 @@
 #include "open_drawing.h"
 
 #include "native_file.h"
+#include "open_foreign.h"
 #include "text_util.h"
 #include "wxz_file.h"
 
@@ -18,12 +19,16 @@ ReadResult OpenDrawing(Drawing& d, MachineSettings& m, const dqkLaser& lib, cons
 {
     ReadResult result;
     const DrawingKind kind = KindOfPath(path.string());
-    if (kind == DrawingKind::Other) {
+    if (kind == DrawingKind::Other && ForeignKindOfPath(path.string()) == ForeignKind::Unknown) {
         result.Stop(ReadStatus::NotThisFormat, "not a drawing file: " + path.string());
         return result;
     }
     ResetDrawing(d);
-    result = kind == DrawingKind::Native ? ReadDrawing(d, path) : ReadWxz(d, m, lib, path);
+    if (kind == DrawingKind::Other) {
+        result = OpenForeign(d, m, lib, path);
+    } else {
+        result = kind == DrawingKind::Native ? ReadDrawing(d, path) : ReadWxz(d, m, lib, path);
+    }
     RebuildLayerOrder(d);
     return result;
 }

@@ -18,8 +18,9 @@ enum class DrawingKind { Native, Wxz, Other };
 // The reader a path goes to, decided by its extension in any case.
 DrawingKind KindOfPath(const std::string& path);
 
-// Resets the drawing and reads a .qxl or .wxz file into it; the layer order is rebuilt from the
-// lists read. Other kinds are refused with NotThisFormat.
+// Resets the drawing and reads a .qxl, .wxz or foreign (DXF, PLT, DST, BMP: OpenForeign) file into
+// it; the layer order is rebuilt from the lists read. Other kinds are refused with NotThisFormat
+// and leave the drawing as it was.
 ReadResult OpenDrawing(Drawing& d, MachineSettings& m, const dqkLaser& lib, const std::filesystem::path& path);
 
 // Writes the drawing as .qxl when the name ends in "QXL" (any case), else as WXZ.
