@@ -457,6 +457,25 @@ TEST(DxfReader, AbsurdCountsAllocateNothingUpFront)
     EXPECT_EQ(r[2].PointCount, 2);
 }
 
+TEST(DxfReader, FixtureWithEveryEntityKindReadsAlikeInBothForms)
+{
+    const dqkLaser lib = test::TestLib();
+    Imported a;
+    a.result = lib.opendxf(test::Fixture("geomlib/dxf/entities.dxf"), a.polys, a.count);
+    Imported b;
+    b.result = lib.opendxf(test::Fixture("geomlib/dxf/entities_unaligned_lf.dxf"), b.polys, b.count);
+    ASSERT_TRUE(a.result.Ok());
+    ASSERT_EQ(a.count, 8);
+    const char* suits[] = {"Line", "Circle", "Arc", "Ellipse", "PolyLine", "PolyLine", "Spline", "Spline"};
+    const uint8_t layers[] = {3, 0, 7, 0, 0, 0, 4, 0};
+    for (int32_t n = 1; n <= a.count; ++n) {
+        EXPECT_EQ(a[n].Suit, suits[n - 1]);
+        EXPECT_EQ(a[n].Layer, layers[n - 1]);
+    }
+    EXPECT_TRUE(a.HasMessage("TEXT"));
+    ExpectSameShapes(a, b);
+}
+
 TEST(DxfReader, PathFormReadsOnlyDxfNames)
 {
     test::TempDir dir;
