@@ -507,7 +507,8 @@ std::optional<std::vector<uint8_t>> ControllerEmulator::Handle(const std::vector
         if (running_ && paused_) {
             paused_ = false;
             runStartedNs_ = loop_.NowNs();
-            runTimer_ = loop_.After(std::max<int64_t>(runRemainingNs_, 0), [this] { FinishJob(); });
+            if (config_.runTimeScale > 0)
+                runTimer_ = loop_.After(std::max<int64_t>(runRemainingNs_, 0), [this] { FinishJob(); });
         } else if (!running_ && current != files_.end()) {
             StartJob();
         }
@@ -555,7 +556,7 @@ void ControllerEmulator::StartJob()
     paused_ = false;
     runRemainingNs_ = static_cast<int64_t>(seconds * 1e9);
     runStartedNs_ = loop_.NowNs();
-    runTimer_ = loop_.After(runRemainingNs_, [this] { FinishJob(); });
+    if (config_.runTimeScale > 0) runTimer_ = loop_.After(runRemainingNs_, [this] { FinishJob(); });
     SetDsr(true);
 }
 

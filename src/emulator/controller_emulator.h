@@ -33,7 +33,7 @@ struct EmulatorConfig {
     int64_t rtsResponseNs = 0;            // RTS raised → CTS raised
     int64_t commandLatencyNs = 0;         // packet complete → answer begins
     int64_t formatBlocksPerSecond = 20000;
-    double runTimeScale = 1.0;            // job run time multiplier (tests shorten runs)
+    double runTimeScale = 1.0;            // job run time multiplier; 0: a job runs until stopped
     std::filesystem::path storeDir;       // empty: the store lives in memory only
 };
 
