@@ -310,9 +310,12 @@ RenameOutcome RenameCurrentFile(DeviceLink& link, const FileProps& p)
     packet.push_back(0x00);
     link.SendBuf = packet;
     // 3
+    const uint8_t fileNo = link.DevFiles[s.CurrentSlot - 1].FileNo;
     const int16_t r = link.Exchange(ModeAnswer);
-    if (r == xr::Ok && link.DevStatus == 0) {
-        zDevFile& f = link.DevFiles[s.CurrentSlot - 1];
+    // The answer may have been a new table; update the file by its number, if still there.
+    auto it = std::find_if(link.DevFiles.begin(), link.DevFiles.end(), [&](const zDevFile& g) { return g.FileNo == fileNo; });
+    if (r == xr::Ok && link.DevStatus == 0 && it != link.DevFiles.end()) {
+        zDevFile& f = *it;
         f.Name = name;
         f.WorkTime = seconds;
         f.Repeat = repeat;
