@@ -1,0 +1,290 @@
+// Canvas rendering in slices, view tools and input.
+#include "canvas_widget.h"
+
+#include "cjk_font.h"
+
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QWheelEvent>
+
+#include <vector>
+
+namespace qx {
+
+namespace {
+
+// A slice of the redraw gives the event loop its turn after this many milliseconds.
+constexpr qint64 SliceMs = 12;
+
+QColor FromLayerColor(int32_t bgr) { return QColor(bgr & 0xFF, (bgr >> 8) & 0xFF, (bgr >> 16) & 0xFF); }
+
+bool IsDrawn(const zPolyLine& p) { return (p.PSW & 129) == 0 || (p.PSW & 65) == 64; }
+
+} // namespace
+
+CanvasWidget::CanvasWidget(const Drawing& drawing, QWidget* parent) : QWidget(parent), drawing_(drawing)
+{
+    setObjectName("Picture1");
+    setMouseTracking(true);
+    setFocusPolicy(Qt::StrongFocus);
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    renderTimer_.setInterval(0);
+    connect(&renderTimer_, &QTimer::timeout, this, &CanvasWidget::RenderSlice);
+    LoadPens();
+}
+
+void CanvasWidget::SetTable(double widthMm, double heightMm)
+{
+    tableWidth_ = widthMm;
+    tableHeight_ = heightMm;
+}
+
+void CanvasWidget::LoadPens()
+{
+    for (int i = 0; i < LayerCount; ++i)
+        pens_[static_cast<size_t>(i)] = QPen(FromLayerColor(drawing_.LayerPara[static_cast<size_t>(i)].LayerColor), 1);
+}
+
+void CanvasWidget::DrawAll() { StartRender(); }
+
+void CanvasWidget::FitDrawing()
+{
+    FitView(view_, drawing_.DrawSize, width(), height(), tableWidth_, tableHeight_);
+    DrawAll();
+}
+
+void CanvasWidget::FitTable()
+{
+    FitView(view_, TableExtents(drawing_.DrawSize, tableWidth_, tableHeight_), width(), height(), tableWidth_,
+            tableHeight_);
+    DrawAll();
+}
+
+void CanvasWidget::ZoomBy(double factor)
+{
+    if (Zoom(view_, factor)) DrawAll();
+}
+
+void CanvasWidget::Pan(double dx, double dy)
+{
+    SceneMove(view_, dx, dy);
+    DrawAll();
+}
+
+void CanvasWidget::SetPointer(int x, int y)
+{
+    view_.PointerX = x;
+    view_.PointerY = y;
+}
+
+void CanvasWidget::SetViewTool(ViewTool tool)
+{
+    tool_ = tool;
+    UpdateCursor();
+}
+
+void CanvasWidget::UpdateCursor()
+{
+    switch (tool_) {
+    case ViewTool::Pan: setCursor(panning_ ? Qt::ClosedHandCursor : Qt::OpenHandCursor); break;
+    case ViewTool::ZoomIn:
+    case ViewTool::ZoomOut: setCursor(Qt::CrossCursor); break;
+    default: unsetCursor(); break;
+    }
+}
+
+void CanvasWidget::StartRender()
+{
+    const QSize size = this->size().expandedTo(QSize(1, 1));
+    if (backing_.size() != size) backing_ = QImage(size, QImage::Format_RGB32);
+    backing_.fill(Qt::white);
+    {
+        QPainter p(&backing_);
+        DrawWorkArea(p);
+        DrawBitmaps(p);
+    }
+    nextPoly_ = 1;
+    renderTimer_.start(); // the polylines follow slice by slice
+    RenderSlice();
+}
+
+void CanvasWidget::RenderSlice()
+{
+    QElapsedTimer clock;
+    clock.start();
+    {
+        QPainter p(&backing_);
+        nextPoly_ = DrawPolylines(p, nextPoly_, SliceMs, clock);
+    }
+    if (nextPoly_ > drawing_.PolyCount) renderTimer_.stop();
+    update();
+}
+
+int32_t CanvasWidget::DrawPolylines(QPainter& p, int32_t next, qint64 deadlineMs, const QElapsedTimer& clock) const
+{
+    const QRect bounds = backing_.rect().adjusted(-2, -2, 2, 2);
+    std::vector<QPoint> points;
+    int lastColor = -1;
+    for (; next <= drawing_.PolyCount; ++next) {
+        if ((next & 127) == 0 && deadlineMs >= 0 && clock.elapsed() >= deadlineMs) break;
+        const zPolyLine& poly = drawing_.Poly(next);
+        if (!IsDrawn(poly) || poly.PointCount < 2) continue;
+        const PixelPoint a = ToPixel(view_, poly.pRECT.minx, poly.pRECT.maxy);
+        const PixelPoint b = ToPixel(view_, poly.pRECT.maxx, poly.pRECT.miny);
+        if (!bounds.intersects(QRect(QPoint(a.col, a.row), QPoint(b.col, b.row)).normalized().adjusted(0, 0, 1, 1))) continue;
+        const int color = std::min<int>(poly.Color, LayerCount - 1);
+        if (color != lastColor) {
+            p.setPen(pens_[static_cast<size_t>(color)]);
+            lastColor = color;
+        }
+        points.clear();
+        const int32_t n = std::min<int32_t>(poly.PointCount, static_cast<int32_t>(poly.PointXY.size()) - 1);
+        for (int32_t i = 1; i <= n; ++i) {
+            const PixelPoint q = ToPixel(view_, poly.PointXY[static_cast<size_t>(i)].X, poly.PointXY[static_cast<size_t>(i)].Y);
+            points.emplace_back(q.col, q.row);
+        }
+        p.drawPolyline(points.data(), static_cast<int>(points.size()));
+    }
+    return next;
+}
+
+void CanvasWidget::DrawWorkArea(QPainter& p) const
+{
+    const zSize& s = drawing_.DrawSize;
+    const double left = s.minx;
+    const double top = s.maxy;
+    const double right = left + tableWidth_;
+    const double bottom = top - tableHeight_;
+    QPen grid(QColor(210, 210, 120), 1, Qt::DashLine);
+    p.setPen(grid);
+    p.setCompositionMode(QPainter::RasterOp_SourceAndDestination);
+    QFont font = CanvasFont();
+    p.setFont(font);
+    const auto pt = [&](double x, double y) {
+        const PixelPoint q = ToPixel(view_, x, y);
+        return QPoint(q.col, q.row);
+    };
+    for (int k = 0; k <= tableHeight_; k += 50) {
+        const QPoint a = pt(left, top - k);
+        p.drawLine(a, pt(right, top - k));
+        p.drawText(a + QPoint(-20, -5), QString::number(k / 10));
+    }
+    for (int k = 0; k <= tableWidth_; k += 50) {
+        const QPoint a = pt(left + k, top);
+        p.drawLine(a, pt(left + k, bottom));
+        p.drawText(a + QPoint(-5, -15) + QPoint(0, p.fontMetrics().ascent()), QString::number(k / 10));
+    }
+    p.setCompositionMode(QPainter::CompositionMode_SourceOver);
+    p.setPen(QPen(QColor(210, 210, 180), 3));
+    const QPoint tl = pt(left, top), bl = pt(left, bottom), br = pt(right, bottom), tr = pt(right, top);
+    const QPoint border[] = {tl, bl, br, tr, tl};
+    p.drawPolyline(border, 5);
+}
+
+void CanvasWidget::DrawBitmaps(QPainter& p) const
+{
+    for (int32_t b = 1; b <= drawing_.BmpCount; ++b) {
+        const bmpEngraving& bmp = drawing_.BmpList[static_cast<size_t>(b)];
+        if (bmp.PSW & psw::Deleted) continue;
+        p.setPen(pens_[static_cast<size_t>(std::min<int>(bmp.Color, LayerCount - 1))]);
+        const auto pt = [&](double x, double y) {
+            const PixelPoint q = ToPixel(view_, x, y);
+            return QPoint(q.col, q.row);
+        };
+        const QPoint frame[] = {pt(bmp.spX, bmp.spY), pt(bmp.spX + bmp.beWidth, bmp.spY),
+                                pt(bmp.spX + bmp.beWidth, bmp.spY + bmp.beHeight), pt(bmp.spX, bmp.spY + bmp.beHeight),
+                                pt(bmp.spX, bmp.spY)};
+        p.drawPolyline(frame, 5);
+    }
+}
+
+QImage CanvasWidget::RenderNow(QSize size)
+{
+    resize(size);
+    backing_ = QImage(size, QImage::Format_RGB32);
+    backing_.fill(Qt::white);
+    QPainter p(&backing_);
+    DrawWorkArea(p);
+    DrawBitmaps(p);
+    QElapsedTimer clock;
+    clock.start();
+    DrawPolylines(p, 1, -1, clock);
+    return backing_;
+}
+
+void CanvasWidget::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    if (backing_.isNull()) {
+        p.fillRect(rect(), Qt::white);
+        return;
+    }
+    p.drawImage(0, 0, backing_);
+}
+
+void CanvasWidget::resizeEvent(QResizeEvent*) { DrawAll(); }
+
+void CanvasWidget::wheelEvent(QWheelEvent* event)
+{
+    // The zoom centre is the last pointer position the canvas saw.
+    ZoomBy(event->angleDelta().y() < 0 ? ZoomOutFactor : ZoomInFactor);
+    event->accept();
+}
+
+void CanvasWidget::mouseMoveEvent(QMouseEvent* event)
+{
+    const QPoint pos = event->position().toPoint();
+    if (tool_ == ViewTool::Pan && panning_) {
+        const int dx = pos.x() - view_.PointerX;
+        const int dy = pos.y() - view_.PointerY;
+        SetPointer(pos.x(), pos.y());
+        if (dx != 0 || dy != 0) Pan(dx, dy);
+    } else {
+        SetPointer(pos.x(), pos.y());
+    }
+    const zPoint w = ToWorld(view_, pos.x(), pos.y());
+    emit PointerWorld(w.X, w.Y);
+}
+
+void CanvasWidget::mousePressEvent(QMouseEvent* event)
+{
+    const QPoint pos = event->position().toPoint();
+    SetPointer(pos.x(), pos.y());
+    if (event->button() == Qt::RightButton && tool_ != ViewTool::Idle && tool_ != ViewTool::PlaceBitmap) {
+        SetViewTool(ViewTool::Idle);
+        return;
+    }
+    if (event->button() != Qt::LeftButton) return;
+    switch (tool_) {
+    case ViewTool::Pan:
+        panning_ = true;
+        UpdateCursor();
+        break;
+    case ViewTool::ZoomIn: ZoomBy(ZoomInFactor); break;
+    case ViewTool::ZoomOut: ZoomBy(ZoomOutFactor); break;
+    default: break;
+    }
+}
+
+void CanvasWidget::mouseReleaseEvent(QMouseEvent*)
+{
+    if (panning_) {
+        panning_ = false;
+        UpdateCursor();
+    }
+}
+
+void CanvasWidget::keyPressEvent(QKeyEvent* event)
+{
+    switch (event->key()) {
+    case Qt::Key_Left: Pan(10, 0); break;
+    case Qt::Key_Up: Pan(0, 10); break;
+    case Qt::Key_Right: Pan(-10, 0); break;
+    case Qt::Key_Down: Pan(0, -10); break;
+    default: QWidget::keyPressEvent(event); return;
+    }
+    event->accept();
+}
+
+} // namespace qx

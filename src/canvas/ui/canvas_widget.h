@@ -1,0 +1,78 @@
+// The drawing canvas: a backing image redrawn in short slices so that zooming and panning stay
+// responsive on huge drawings, the view tools, wheel zoom and arrow-key panning.
+#pragma once
+
+#include "drawing.h"
+#include "view.h"
+
+#include <QElapsedTimer>
+#include <QImage>
+#include <QPen>
+#include <QTimer>
+#include <QWidget>
+
+#include <array>
+
+namespace qx {
+
+enum class ViewTool : uint8_t { Idle = 0, WindowDrag = 1, Pan = 2, ZoomIn = 3, ZoomOut = 4, PlaceBitmap = 5 };
+
+class CanvasWidget : public QWidget {
+    Q_OBJECT
+public:
+    CanvasWidget(const Drawing& drawing, QWidget* parent = nullptr);
+
+    // Table size in mm, for fitting an empty drawing and drawing the grid.
+    void SetTable(double widthMm, double heightMm);
+    // Rebuilds the twelve layer pens from the layer colours.
+    void LoadPens();
+
+    // Full redraw; restarts a redraw that is still running.
+    void DrawAll();
+    void FitDrawing();   // drawing panorama
+    void FitTable();     // table panorama
+    void ZoomBy(double factor);
+    void Pan(double dx, double dy);
+    void SetViewTool(ViewTool tool);
+    ViewTool Tool() const { return tool_; }
+
+    const ViewState& View() const { return view_; }
+    void SetPointer(int x, int y);
+    bool RedrawBusy() const { return renderTimer_.isActive(); }
+    // Draws everything at once into an image of the given size (for tests and snapshots).
+    QImage RenderNow(QSize size);
+
+signals:
+    void PointerWorld(double x, double y);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    void StartRender();
+    void RenderSlice();
+    void DrawWorkArea(QPainter& p) const;
+    void DrawBitmaps(QPainter& p) const;
+    // Draws polylines from next on; stops when the deadline (ms) has passed; returns the next index.
+    int32_t DrawPolylines(QPainter& p, int32_t next, qint64 deadlineMs, const QElapsedTimer& clock) const;
+    void UpdateCursor();
+
+    const Drawing& drawing_;
+    ViewState view_;
+    double tableWidth_ = 0.0;  // mm
+    double tableHeight_ = 0.0; // mm
+    std::array<QPen, LayerCount> pens_;
+    QImage backing_;
+    QTimer renderTimer_;
+    int32_t nextPoly_ = 1;
+    ViewTool tool_ = ViewTool::Idle;
+    bool panning_ = false;
+};
+
+} // namespace qx
