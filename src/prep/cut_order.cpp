@@ -92,6 +92,12 @@ int64_t RoundCell(double v)
 
 bool FiniteBox(const zSize& b) { return std::isfinite(b.maxx) && std::isfinite(b.minx) && std::isfinite(b.maxy) && std::isfinite(b.miny); }
 
+// Box a lies within box b; edges may coincide.
+bool BoxWithin(const zSize& a, const zSize& b)
+{
+    return a.minx >= b.minx && a.maxx <= b.maxx && a.miny >= b.miny && a.maxy <= b.maxy;
+}
+
 struct CellBox {
     int64_t left = 0, right = 0, bottom = 0, top = 0;
 };
@@ -700,26 +706,31 @@ bool LayerOrderer::BuildMask(const Chain& k, InsideMask& mask)
     }
     lineTo(k.m0.entryFirst ? Vertex(k.m0.shape, 1) : Vertex(k.m0.shape, Count(k.m0.shape)));
 
-    // Fill the outside (value 2) from pixel (1, 1), 4-connected, with an explicit stack.
+    // Fill the outside (value 2) from pixel (1, 1), 4-connected: span by span, with an explicit
+    // stack of seeds instead of recursion.
     constexpr uint8_t Outside = 2;
     fillStack_.clear();
-    if (width > 1 && height > 1 && raster_[static_cast<size_t>(width + 1)] == 0) {
-        raster_[static_cast<size_t>(width + 1)] = Outside;
-        fillStack_.push_back(width + 1);
-    }
+    if (width > 1 && height > 1 && raster_[static_cast<size_t>(width + 1)] == 0) fillStack_.push_back(width + 1);
+    uint8_t* px = raster_.data();
     while (!fillStack_.empty()) {
-        const int64_t i = fillStack_.back();
+        const int64_t seed = fillStack_.back();
         fillStack_.pop_back();
-        const int64_t x = i % width, y = i / width;
-        auto visit = [&](int64_t j) {
-            if (raster_[static_cast<size_t>(j)] != 0) return;
-            raster_[static_cast<size_t>(j)] = Outside;
-            fillStack_.push_back(j);
-        };
-        if (x > 0) visit(i - 1);
-        if (x + 1 < width) visit(i + 1);
-        if (y > 0) visit(i - width);
-        if (y + 1 < height) visit(i + width);
+        if (px[seed] != 0) continue;
+        const int64_t y = seed / width;
+        uint8_t* row = px + y * width;
+        int64_t xl = seed % width, xr = xl;
+        while (xl > 0 && row[xl - 1] == 0) --xl;
+        while (xr + 1 < width && row[xr + 1] == 0) ++xr;
+        std::fill(row + xl, row + xr + 1, Outside);
+        for (const int64_t ny : {y - 1, y + 1}) {
+            if (ny < 0 || ny >= height) continue;
+            const uint8_t* other = px + ny * width;
+            for (int64_t x = xl; x <= xr; ++x) {
+                if (other[x] != 0) continue;
+                fillStack_.push_back(ny * width + x);
+                while (x + 1 <= xr && other[x + 1] == 0) ++x;
+            }
+        }
     }
 
     mask.rowStart.assign(static_cast<size_t>(height) + 1, 0);
@@ -746,8 +757,7 @@ bool LayerOrderer::BuildMask(const Chain& k, InsideMask& mask)
 bool LayerOrderer::Qualifies(const Chain& k, const InsideMask& mask, const Option& o) const
 {
     const Chain& n = chains_[static_cast<size_t>(o.chain)];
-    if (!(n.box.minx >= k.box.minx && n.box.maxx <= k.box.maxx && n.box.miny >= k.box.miny && n.box.maxy <= k.box.maxy))
-        return false;
+    if (!BoxWithin(n.box, k.box)) return false;
     const Member& m = MemberAt(n, o.sel);
     return mask.Inside(Vertex(m.shape, 2)) && mask.Inside(EndOfCut(n, o.sel));
 }
@@ -795,11 +805,13 @@ void LayerOrderer::PlaceInside(int32_t root)
                 const Option& op = options_[static_cast<size_t>(o)];
                 const int32_t prev = op.prev;
                 Frame& f = stack[top];
-                if (!f.maskBuilt) {
+                // The raster is drawn only once some chain lies within K's box.
+                const bool boxInside = BoxWithin(chains_[static_cast<size_t>(op.chain)].box, k.box);
+                if (boxInside && !f.maskBuilt) {
                     f.maskBuilt = true;
                     f.hasInside = BuildMask(k, f.mask);
                 }
-                if (f.hasInside && Qualifies(k, f.mask, op)) {
+                if (boxInside && f.hasInside && Qualifies(k, f.mask, op)) {
                     const int32_t before = st.best;
                     Consider(st, o);
                     if (st.best != before) bestEnd = EndOfCut(chains_[static_cast<size_t>(op.chain)], op.sel);
