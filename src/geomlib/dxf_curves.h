@@ -11,7 +11,7 @@ namespace qx::detail {
 // Writes the arc of bulge b (tan of a quarter of its sweep; negative = clockwise) from
 // pts[sP] to E at pts[sP + 1 ...], 0.02 rad per point, then E itself; pts is cut to end at E
 // and sP becomes E's index. The first arc point repeats pts[sP].
-void BulgeArc(std::vector<zPoint>& pts, int32_t& sP, double b, const zPoint& E);
+void BulgeArc(std::vector<zPoint>& pts, int32_t& sP, double b, zPoint E);
 
 // Appends the evaluated curve of the B-spline (NURBS when weights are given) to pts:
 // the start point, then per non-empty knot span N + 1 samples, N = the span's control-polygon

@@ -18,7 +18,8 @@ namespace qx {
 
 namespace detail {
 
-void BulgeArc(std::vector<zPoint>& pts, int32_t& sP, double b, const zPoint& E)
+// E is taken by value: the closing arc passes pts[1], which growing pts would invalidate.
+void BulgeArc(std::vector<zPoint>& pts, int32_t& sP, double b, zPoint E)
 {
     const auto put = [&](const zPoint& q) {
         ++sP;
