@@ -1,0 +1,61 @@
+// The fields of the layer parameters dialog as plain data: how each parameter of a layer record
+// is shown, checked and stored (percent <-> byte, engraving density <-> motor steps).
+#pragma once
+
+#include "layer.h"
+
+#include <array>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace qx {
+
+inline constexpr const char* MustBePositiveText = "此值必须为大于0的有效数字";
+inline constexpr const char* MustBePercentText = "此值必须为介于0到100之间的有效数字";
+inline constexpr const char* ByteRangeTipText = "此值必须为介于0到255之间的有效数字";
+
+// A byte 0-255 as percent, rounded to one decimal (26 -> 10.2).
+double PercentFromByte(uint8_t value);
+// A typed percent as a byte: value × 2.55 rounded to nearest, halves to even (10 -> 26).
+uint8_t ByteFromPercent(double percent);
+// Engraving line spacing: motor steps shown as mm, and typed mm stored as steps.
+double DensityFromSteps(int32_t steps, double pulsePerMmX);
+int32_t StepsFromDensity(double mm, double pulsePerMmX);
+
+enum class FieldRange { Positive, Percent };
+
+// The message for a field's text, or nothing when the text is a valid value in range.
+std::optional<std::string> CheckField(const std::string& text, FieldRange range);
+
+struct FieldError {
+    std::string field;   // control name, e.g. "Text1(3)"
+    std::string message;
+};
+
+// Contents of the dialog for one layer. Text1(0)-(8) are the cut fields, Text1(9)-(11) the idle
+// speeds (layer 11's record), Text2(0)-(5) the engraving fields.
+struct LayerParamFields {
+    int layer = 0;
+    std::array<std::string, 12> text1;
+    bool check1Output = true;
+    bool check2Pause = false;
+    std::array<std::string, 6> text2;
+    int combo1Mode = 0; // 0 "双向雕刻", 1 "单向雕刻"
+    bool check3Output = true;
+    bool check4Pause = false;
+};
+
+// Caption of the layer: "切割层" + L or "雕刻层" + (L - 8).
+std::string LayerCaption(int layer);
+
+LayerParamFields LoadLayerFields(const LayerParams& params, int layer, double pulsePerMmX);
+
+// Checks the fields the layer's panel shows (as on leaving each box).
+std::vector<FieldError> ValidateLayerFields(const LayerParamFields& f);
+
+// "确定": stores the fields of the layer's panel and the idle speeds. Call only when
+// ValidateLayerFields found nothing.
+void StoreLayerFields(const LayerParamFields& f, LayerParams& params, double pulsePerMmX);
+
+} // namespace qx
