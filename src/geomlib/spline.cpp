@@ -32,9 +32,10 @@ struct SplineEval {
     // The point of span d at parameter u; false when the weights cancel out.
     bool At(int d, double u, zPoint& out) const
     {
-        std::array<double, MaxDegree + 1> N{};
-        std::array<double, MaxDegree + 1> left{};
-        std::array<double, MaxDegree + 1> right{};
+        // Only elements 0 … p are used, each written before it is read.
+        std::array<double, MaxDegree + 1> N;
+        std::array<double, MaxDegree + 1> left;
+        std::array<double, MaxDegree + 1> right;
         const auto D = static_cast<size_t>(d);
         N[0] = 1.0;
         for (size_t j = 1; j <= static_cast<size_t>(p); ++j) {
@@ -101,18 +102,28 @@ bool EvalSpline(const std::vector<double>& knots, const std::vector<zPoint>& ctr
     if ((K(0) != K(degree) || rational) && !curve.At(static_cast<int>(firstSpan), K(degree), start)) return false;
     pts.push_back(start);
 
-    long long endSpan = -1;
-    for (long long d = degree; d <= lastSpan; ++d) {
-        const double t0 = K(d);
-        const double t1 = K(d + 1);
-        if (!(t1 > t0)) continue; // empty or decreasing spans give no points
-
+    // Samples per span: the span's control polygon × scale, a whole number within 5 … 180.
+    const auto samples = [&](long long d) {
         double polygon = 0.0;
         for (long long i = d; i > d - degree; --i)
             polygon += Distance(ctrl[static_cast<size_t>(i)], ctrl[static_cast<size_t>(i - 1)]);
         double count = std::nearbyint(scale * polygon);
         if (!(count <= 180.0)) count = 180.0; // also NaN
         if (count < 5.0) count = 5.0;
+        return count;
+    };
+    size_t expected = pts.size() + 1;
+    for (long long d = degree; d <= lastSpan; ++d) {
+        if (K(d + 1) > K(d)) expected += static_cast<size_t>(samples(d)) + 1;
+    }
+    pts.reserve(expected);
+
+    long long endSpan = -1;
+    for (long long d = degree; d <= lastSpan; ++d) {
+        const double t0 = K(d);
+        const double t1 = K(d + 1);
+        if (!(t1 > t0)) continue; // empty or decreasing spans give no points
+        const double count = samples(d);
         const double step = (t1 - t0) / count;
 
         // At most count + 1 samples whatever the rounding of u does.
