@@ -1,0 +1,90 @@
+// Machining array settings as edited in their dialog: clamping, totals, filling the material,
+// cancel.
+#include "machining_array.h"
+
+#include <gtest/gtest.h>
+
+namespace qx {
+namespace {
+
+const zSize Drawing40x30{140, 100, 80, 50}; // 40 mm wide, 30 mm high
+
+TEST(MachiningArray, CountsAreClampedAndTotalsFollow)
+{
+    MachiningArray settings;
+    int redraws = 0;
+    ArrayDialog dlg(settings, Drawing40x30, 260, 200, [&] { ++redraws; });
+    EXPECT_EQ(redraws, 0); // filling the boxes does not redraw
+    EXPECT_EQ(dlg.text1, "1");
+    EXPECT_EQ(settings.ArrayCols, 1);
+    EXPECT_EQ(dlg.text6, "40");
+    EXPECT_EQ(dlg.text3, "260");
+    struct Case {
+        const char* typed;
+        const char* shown;
+    } cases[] = {{"0", "1"}, {"300", "254"}, {"abc", "1"}, {"7", "7"}, {"2.5", "2"}, {"12xyz", "12"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        dlg.SetText1(c.typed);
+        EXPECT_EQ(dlg.text1, c.shown);
+        EXPECT_EQ(std::to_string(settings.ArrayCols), c.shown);
+    }
+    dlg.SetText4("10");
+    EXPECT_EQ(settings.ArrayColGap, 10);
+    EXPECT_EQ(dlg.totalWidth, "600"); // 12 × (40 + 10)
+    EXPECT_GT(redraws, 0);
+}
+
+TEST(MachiningArray, AutoFillFitsTheMaterial)
+{
+    struct Case {
+        const char* name;
+        zSize draw;
+        double colGap, rowGap;
+        const char* materialX;
+        const char* materialY;
+        int16_t cols, rows;
+    } cases[] = {
+        {"40 mm wide with 10 mm gaps on 260 mm", Drawing40x30, 10, 5.4, "260", "200", 5, 5},
+        {"no width: one column", {0, 0, 30, 0}, 0, 0, "260", "200", 1, 6},
+        {"row pitch rounds to 0 mm: one row", {40, 0, 0.3, 0}, 0, 0.1, "260", "200", 6, 1},
+        {"more than fits the counts", {1, 0, 1, 0}, 0, 0, "1000", "1000", 254, 254},
+        {"material smaller than one copy", Drawing40x30, 0, 0, "10", "10", 1, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        MachiningArray settings{0, 0, c.colGap, c.rowGap};
+        ArrayDialog dlg(settings, c.draw, 0, 0);
+        dlg.SetText3(c.materialX);
+        dlg.SetText10(c.materialY);
+        dlg.AutoFill();
+        EXPECT_EQ(settings.ArrayCols, c.cols);
+        EXPECT_EQ(settings.ArrayRows, c.rows);
+        EXPECT_EQ(dlg.text1, std::to_string(c.cols));
+    }
+    MachiningArray settings{0, 0, 10, 0};
+    ArrayDialog dlg(settings, Drawing40x30, 260, 200);
+    dlg.AutoFill();
+    EXPECT_EQ(dlg.totalWidth, "250");
+}
+
+TEST(MachiningArray, CancelRestoresTheValuesOfOpening)
+{
+    MachiningArray settings{3, 0, 2.5, 1};
+    int redraws = 0;
+    ArrayDialog dlg(settings, Drawing40x30, 260, 200, [&] { ++redraws; });
+    EXPECT_EQ(settings.ArrayRows, 1); // shown and live as 1 while the dialog is open
+    dlg.SetText1("9");
+    dlg.SetText5("4");
+    dlg.Cancel();
+    EXPECT_EQ(settings, (MachiningArray{3, 0, 2.5, 1}));
+    const int before = redraws;
+    ArrayDialog again(settings, Drawing40x30, 260, 200, [&] { ++redraws; });
+    again.SetText2("4");
+    again.Confirm();
+    EXPECT_EQ(settings.ArrayRows, 4);
+    EXPECT_GT(redraws, before);
+}
+
+} // namespace
+} // namespace qx
