@@ -1,0 +1,72 @@
+// The job generator: turns the drawing into the controller's motion and laser program — cut
+// paths with host-planned speeds, vector and bitmap engraving as scan-line sweeps, pauses and
+// backlash compensation — written as the stream from 0x87 to 0x27.
+#pragma once
+
+#include "byte_io.h"
+#include "drawing.h"
+#include "settings.h"
+#include "speed_plan.h"
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace qx {
+
+class dqkLaser;
+
+// A shape is output when (PSW AND mask) = match.
+struct OutputFilter {
+    uint8_t mask = 0x83;
+    uint8_t match = 0;
+};
+// Every shape that is neither deleted, pick-marked nor shielded.
+inline constexpr OutputFilter WholeDrawing{0x83, 0};
+// Only selected shapes, with the same exclusions.
+inline constexpr OutputFilter OnlySelected{0x87, 4};
+
+// Extends a closed cut path past its start by compensation mm (the preparation module's
+// CompensateClosure). Lengths and directions are recomputed from the points afterwards.
+using ClosureCompensator = std::function<void(CutPath& path, float compensation)>;
+
+// Told once per shape of a cut layer and per engraving object; the program lets window events
+// run here.
+class JobProgress {
+public:
+    virtual ~JobProgress() = default;
+    virtual void Advance() {}
+};
+
+struct JobOptions {
+    OutputFilter filter = WholeDrawing;
+    zPoint start;            // start corner, mm: where the head is when the job begins
+    float SpeedFactor = 1.0f; // 1 or 1.5, from the controller's answers
+};
+
+struct JobServices {
+    const dqkLaser* lib = nullptr;         // scan lines of vector engraving objects
+    ClosureCompensator compensateClosure;  // empty: closed paths are not extended
+    JobProgress* progress = nullptr;
+};
+
+struct JobReport {
+    // Values that could not be encoded as they were (clamped or split), objects skipped.
+    std::vector<std::string> problems;
+    int32_t paths = 0;           // cut paths written
+    int32_t engravingObjects = 0; // engraving objects written
+    bool Ok() const { return problems.empty(); }
+};
+
+// Writes the stream from 0x87 to 0x27 into out and flushes it. The drawing changes only in
+// EngLines/EngLineCount (the scan lines of the last vector engraving object) and in the marks
+// CreateEngraving sets on outlines.
+JobReport GenerateJob(Drawing& d, const MachineSettings& m, const JobOptions& options, const JobServices& services,
+                      ByteWriter& out);
+
+// The stream as bytes (no signature).
+std::vector<uint8_t> GenerateJobBytes(Drawing& d, const MachineSettings& m, const JobOptions& options,
+                                      const JobServices& services, JobReport* report = nullptr);
+
+} // namespace qx
