@@ -2,6 +2,7 @@
 #include "cli_commands.h"
 
 #include "data_dir.h"
+#include "device_commands.h"
 #include "dqk_laser.h"
 #include "drawing.h"
 #include "dump_json.h"
@@ -71,6 +72,7 @@ int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream
     }
 
     const std::string& command = positional[0];
+    if (command == "device") return RunDeviceCli({positional.begin() + 1, positional.end()}, dataDir, out, err);
     if (command == "dump" && positional.size() == 2) {
         Session s(dataDir);
         const int status = Open(s, positional[1], err);

@@ -1,0 +1,20 @@
+// qxlaser-cli's "device" commands: the controller on a serial port or the emulator.
+#pragma once
+
+#include <filesystem>
+#include <iosfwd>
+#include <string>
+#include <vector>
+
+namespace qx {
+
+inline constexpr const char* DeviceUsage =
+    "       qxlaser-cli device list|files|params [--port COMn | --emulator DIR]\n"
+    "       qxlaser-cli device start|pause|stop|origin|frame [--port COMn | --emulator DIR]\n"
+    "       qxlaser-cli device export OUT [--file N] [--port COMn | --emulator DIR]\n";
+
+// args are the words after "device". Returns the exit status (0 done, 1 error).
+int RunDeviceCli(const std::vector<std::string>& args, const std::filesystem::path& dataDir, std::ostream& out,
+                 std::ostream& err);
+
+} // namespace qx
