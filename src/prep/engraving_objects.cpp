@@ -89,6 +89,40 @@ bool DeleteEngravingObjects(Drawing& d)
     return true;
 }
 
+std::vector<PreviewSegment> EngravingPreview(const Drawing& d, const EngravingTag& tag, double spacingMm, double viewScale,
+                                             double viewOriginX, double viewOriginY)
+{
+    auto pixel = [](double v) -> int64_t {
+        if (!(std::fabs(v) < 1e15)) return 0;
+        return static_cast<int64_t>(std::nearbyint(v));
+    };
+    std::vector<PreviewSegment> out;
+    const int32_t last = std::min<int32_t>(d.EngLineCount, static_cast<int32_t>(d.EngLines.size()) - 1);
+    for (int32_t i = 0; i <= last; ++i) {
+        const EngravingLine& line = d.EngLines[static_cast<size_t>(i)];
+        if (line.pCount <= 0) continue;
+        const int64_t row = pixel(viewOriginY - std::nearbyint(viewScale * tag.miny) - viewScale * i * spacingMm);
+        for (size_t k = 1; k <= static_cast<size_t>(line.pCount) && k < line.pX.size(); k += 2) {
+            out.push_back(PreviewSegment{row, pixel(viewOriginX + viewScale * line.pX[k - 1]), pixel(viewOriginX + viewScale * line.pX[k])});
+        }
+    }
+    return out;
+}
+
+bool ChooseBitmapForProperties(Drawing& d)
+{
+    if (d.SelEngCount <= 0) return false;
+    if (d.SelEngList.empty()) d.SelEngList.assign(1, 0);
+    d.SelEngList[0] = 0;
+    for (int32_t k = 1; k <= d.SelEngCount && k < static_cast<int32_t>(d.SelEngList.size()); ++k) {
+        if (d.SelEngList[static_cast<size_t>(k)] < 0) {
+            d.SelEngList[0] = -d.SelEngList[static_cast<size_t>(k)];
+            break;
+        }
+    }
+    return true;
+}
+
 namespace {
 
 const bmpEngraving* OpenBitmap(const Drawing& d, int32_t n)

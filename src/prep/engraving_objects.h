@@ -55,6 +55,23 @@ EngravingOutcome CreateEngravingObject(Drawing& d, const MachineSettings& m, int
 // selected. Clears the selection.
 bool DeleteEngravingObjects(Drawing& d);
 
+// One burning segment of the preview on the canvas: a pixel row and two columns.
+struct PreviewSegment {
+    int64_t row = 0;
+    int64_t fromColumn = 0;
+    int64_t toColumn = 0;
+};
+
+// The scan lines last computed (EngLines) as canvas segments for the tag's preview, with the
+// view's scale (pixels per mm) and origin (pixels). Drawn with the pen of the tag's Color.
+std::vector<PreviewSegment> EngravingPreview(const Drawing& d, const EngravingTag& tag, double spacingMm, double viewScale,
+                                             double viewOriginX, double viewOriginY);
+
+// Before the bitmap properties are shown for the selection: the first selected bitmap becomes
+// SelEngList(0) (0 when only vector objects are selected). False when no engraving object is
+// selected, and nothing is shown.
+bool ChooseBitmapForProperties(Drawing& d);
+
 // The bitmap properties dialog ("位图属性") as data.
 struct BitmapProperties {
     int32_t bitmap = 0;       // SelEngList(0) when opened; 0 = no bitmap, the fields stay empty

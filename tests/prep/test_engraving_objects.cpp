@@ -152,5 +152,41 @@ TEST(BitmapProperties, KeepTheRatioValidateAndStore)
     EXPECT_TRUE(LoadBitmapProperties(d).width.empty());
 }
 
+TEST(EngravingObjects, PreviewRowsAndColumnsFollowTheView)
+{
+    Drawing d;
+    d.EngLines.assign(3, EngravingLine{});
+    d.EngLineCount = 2;
+    d.EngLines[0].pX = {1, 3, 5, 6};
+    d.EngLines[0].pCount = 4;
+    d.EngLines[2].pX = {2, 4};
+    d.EngLines[2].pCount = 2;
+    EngravingTag tag;
+    tag.miny = 10;
+    // Scale 2 px/mm, origin (100, 500): line i lies at row 500 - 20 - 2 × i × 0.5.
+    const std::vector<PreviewSegment> segs = EngravingPreview(d, tag, 0.5, 2, 100, 500);
+    ASSERT_EQ(segs.size(), 3u);
+    EXPECT_EQ(segs[0].row, 480);
+    EXPECT_EQ(segs[0].fromColumn, 102);
+    EXPECT_EQ(segs[0].toColumn, 106);
+    EXPECT_EQ(segs[1].fromColumn, 110);
+    EXPECT_EQ(segs[2].row, 478);
+    EXPECT_EQ(segs[2].toColumn, 108);
+}
+
+TEST(BitmapProperties, TheFirstSelectedBitmapIsShown)
+{
+    Drawing d;
+    EXPECT_FALSE(ChooseBitmapForProperties(d));
+    d.SelEngList = {0, 4, -2, -3};
+    d.SelEngCount = 3;
+    EXPECT_TRUE(ChooseBitmapForProperties(d));
+    EXPECT_EQ(d.SelEngList[0], 2);
+    d.SelEngList = {7, 4};
+    d.SelEngCount = 1;
+    EXPECT_TRUE(ChooseBitmapForProperties(d));
+    EXPECT_EQ(d.SelEngList[0], 0);
+}
+
 } // namespace
 } // namespace qx
