@@ -37,17 +37,28 @@ int32_t MemberOfKey(const std::string& key)
 
 } // namespace
 
-void OrderList::Load(const Drawing& d, int layer)
+void OrderList::Load(Drawing& d, int layer)
 {
+    ClearSelection(d);
     layer_ = layer;
     items_.clear();
     hidden_.clear();
     anchor_ = 0;
     current = -1;
+    FillShapeList(d);
+}
+
+void OrderList::FillShapeList(const Drawing& d)
+{
+    const std::vector<int32_t> members = ListMembers(d.List(layer_));
+    if (members.empty()) return;
+    items_.clear();
+    hidden_.clear();
+    current = -1;
     // Deleted engraving objects are kept out of sight like deleted shapes, so that writing the
     // list back cannot leave stale members behind.
-    for (const int32_t m : ListMembers(d.List(layer))) {
-        if (DeletedMember(d, layer, m)) hidden_.push_back(m);
+    for (const int32_t m : members) {
+        if (DeletedMember(d, layer_, m)) hidden_.push_back(m);
         else items_.push_back(OrderItem{m, false});
     }
 }
@@ -218,10 +229,7 @@ void OrderList::Optimise(Drawing& d, float nodeSpacingSq, PrepProgress& progress
     d.List(layer_).assign(1, 0);
     OptimiseOrder(d, nodeSpacingSq, progress);
     for (const int32_t m : aside) AddToLayer(d.LayerIndex, layer_, m);
-    // FillShapeList: the list and the hidden members again, nothing selected.
-    const int32_t anchor = anchor_;
-    Load(d, layer_);
-    anchor_ = anchor;
+    FillShapeList(d);
     CommitOrder(d);
 }
 

@@ -18,9 +18,12 @@ struct OrderItem {
 
 class OrderList {
 public:
-    // Loads layer L: the shape list of a cut or mixed layer (FillShapeList) or the object list of
-    // an engraving layer. Deleted members go to HiddenMembers. OrderAnchor := 0.
-    void Load(const Drawing& d, int layer);
+    // Opens layer L: clears the drawing's selection, fills the shape list of a cut or mixed
+    // layer (FillShapeList) or the object list of an engraving layer, OrderAnchor := 0. Deleted
+    // members go to HiddenMembers. An empty list means the dialog closes at once.
+    void Load(Drawing& d, int layer);
+    // Fills the list again from LayerIndex(layer) (kept as it is when that list is empty).
+    void FillShapeList(const Drawing& d);
 
     int Layer() const { return layer_; }
     bool IsShapeList() const { return !IsEngravingLayer(layer_); }

@@ -51,9 +51,9 @@ TEST(OrderList, BlockCommandsMoveTheSelectionAsWorkedOut)
     for (const CommandCase& c : cases) {
         SCOPED_TRACE(c.name);
         Drawing d = FiveShapes();
-        for (const int32_t n : c.select) SelectPolyLine(d, n);
         OrderList list;
         list.Load(d, 0);
+        for (const int32_t n : c.select) SelectPolyLine(d, n);
         list.SyncSelection(d);
         c.command(list, d);
         EXPECT_EQ(ItemMembers(list), c.expected);
@@ -84,8 +84,10 @@ TEST(OrderList, DeletedMembersStayOutOfSightAtTheEnd)
     Drawing d = FiveShapes();
     d.LayerIndex[0] = {5, 1, 2, 3, 4, 5};
     d.Poly(2).PSW |= psw::Deleted;
+    SelectPolyLine(d, 3);
     OrderList list;
     list.Load(d, 0);
+    EXPECT_EQ(d.SelCount, 0); // opening clears the selection
     EXPECT_EQ(ItemMembers(list), (std::vector<int32_t>{1, 3, 4, 5}));
     SelectPolyLine(d, 5);
     list.SyncSelection(d);
@@ -119,9 +121,9 @@ TEST(ChainShapes, JoinsMeetingShapesBehindTheFirstAndTurnsThemToFollow)
         {{30, 0}, {30, 10}, {40, 10}, {40, 0}, {30, 0}},     // loop: run straight on to (40, 0)
     });
     d.LayerIndex[0] = {5, 4, 1, 5, 3, 2};
-    SelectPolyLine(d, 1);
     OrderList list;
     list.Load(d, 0);
+    SelectPolyLine(d, 1);
     list.SyncSelection(d);
     list.Chain(d, 0.01f);
     EXPECT_EQ(Members(d.LayerIndex[0]), (std::vector<int32_t>{4, 1, 2, 3, 5}));
