@@ -284,9 +284,9 @@ void Generator::WritePath()
     buffer_.assign(1, buffer_.back());
     if (path.points.size() < 2) return;
     const CutKinematics k = QuantiseKinematics(cut_.start, cut_.top, cut_.accel, xs_);
-    if (m_.System.ClosureComp != 0 && svc_.compensateClosure) {
-        svc_.compensateClosure(path, m_.System.ClosureComp);
-        MeasurePath(path);
+    if (m_.System.ClosureComp != 0) {
+        CompensateClosure(path, m_.System.ClosureComp);
+        MeasurePath(path); // from the final points: the last segment may have been shortened
     }
     const PathPlan plan = PlanCutPath(path, k);
 

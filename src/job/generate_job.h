@@ -9,7 +9,6 @@
 #include "speed_plan.h"
 
 #include <cstdint>
-#include <functional>
 #include <string>
 #include <vector>
 
@@ -27,10 +26,6 @@ inline constexpr OutputFilter WholeDrawing{0x83, 0};
 // Only selected shapes, with the same exclusions.
 inline constexpr OutputFilter OnlySelected{0x87, 4};
 
-// Extends a closed cut path past its start by compensation mm (the preparation module's
-// CompensateClosure). Lengths and directions are recomputed from the points afterwards.
-using ClosureCompensator = std::function<void(CutPath& path, float compensation)>;
-
 // Told once per shape of a cut layer and per engraving object; the program lets window events
 // run here.
 class JobProgress {
@@ -46,8 +41,7 @@ struct JobOptions {
 };
 
 struct JobServices {
-    const dqkLaser* lib = nullptr;         // scan lines of vector engraving objects
-    ClosureCompensator compensateClosure;  // empty: closed paths are not extended
+    const dqkLaser* lib = nullptr; // scan lines of vector engraving objects
     JobProgress* progress = nullptr;
 };
 

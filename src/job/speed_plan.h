@@ -3,6 +3,7 @@
 #pragma once
 
 #include "records.h"
+#include "smoothing.h" // CutPath, shared with the closure compensation
 
 #include <cstdint>
 #include <vector>
@@ -20,14 +21,8 @@ struct CutKinematics {
 // o := 250·round(a·xs/10)·10/xs (a controller accelerates at 125·a mm/s²).
 CutKinematics QuantiseKinematics(double startSpeed, double topSpeed, double accel, double pulsePerMmX);
 
-// Points A0 … Am of a cleaned path with the length and unit direction of every segment.
-struct CutPath {
-    std::vector<zPoint> points;
-    std::vector<double> lengths;
-    std::vector<zPoint> directions; // (0, 0) for a segment of length 0
-};
-
-// Recomputes lengths and directions from the points.
+// Recomputes the lengths and unit directions of a cleaned path A0 … Am from its points; a
+// segment of length 0 gets direction (0, 0).
 void MeasurePath(CutPath& path);
 
 enum class PartForm : uint8_t {

@@ -29,7 +29,7 @@ inline MachineSettings Machine()
 }
 
 // Appends a polyline on cut layer `layer` (its list gets it too) and puts the layer in the order.
-inline int32_t AddPath(Drawing& d, int layer, std::initializer_list<zPoint> points, uint8_t psw = 0)
+inline int32_t AddPath(Drawing& d, int layer, const std::vector<zPoint>& points, uint8_t psw = 0)
 {
     zPolyLine p;
     for (const zPoint& q : points) p.PointXY.push_back(q);

@@ -157,22 +157,27 @@ TEST(GenerateJob, SpeedFactorAndLimitsLowerTheRecords)
     EXPECT_EQ(s.parameterSets[0].startUnits, 53); // 8 / 1.5 × 10 = 53.3
 }
 
-TEST(GenerateJob, ClosureCompensationExtendsAClosedPath)
+TEST(GenerateJob, ClosureCompensationRunsPastTheStart)
 {
-    Drawing d;
-    MachineSettings m = test::Machine();
-    m.System.ClosureComp = 1;
-    test::AddPath(d, 0, {{0, 0}, {10, 0}, {10, 10}, {0, 10}, {0, 0}});
-    JobServices svc;
-    // Stands in for the preparation module: runs on along the first segment.
-    svc.compensateClosure = [](CutPath& p, float comp) {
-        const zPoint& a = p.points[0];
-        const zPoint& dir = p.directions[0];
-        p.points.push_back({a.X + dir.X * comp, a.Y + dir.Y * comp});
-        p.lengths.clear(); // recomputed by the generator
+    struct Case {
+        const char* name;
+        float comp;
+        std::vector<zPoint> points;
+        double cutMm;
     };
-    const auto bytes = test::Generate(d, m, {}, svc);
-    EXPECT_NEAR(DecodeJob(bytes, m).cutMm, 41, 1e-9);
+    const std::vector<Case> cases = {
+        {"closed square, 1 mm", 1, {{0, 0}, {10, 0}, {10, 10}, {0, 10}, {0, 0}}, 41},
+        {"closed square, a whole side (zero-length last segment)", 10, {{0, 0}, {10, 0}, {10, 10}, {0, 10}, {0, 0}}, 50},
+        {"open path is never extended", 1, {{0, 0}, {10, 0}, {10, 10}}, 20},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Drawing d;
+        MachineSettings m = test::Machine();
+        m.System.ClosureComp = c.comp;
+        test::AddPath(d, 0, c.points);
+        EXPECT_NEAR(DecodeJob(test::Generate(d, m), m).cutMm, c.cutMm, 1e-9);
+    }
 }
 
 TEST(GenerateJob, PauseAfterCutAndEngravingLayersByBitZero)
