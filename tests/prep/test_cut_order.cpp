@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <limits>
+#include <random>
 #include <set>
 
 namespace qx {
@@ -169,6 +170,51 @@ TEST(OptimiseOrder, EveryShapeIsOutputOnceWhateverItsCoordinates)
         const std::vector<int32_t> got = Members(work.LayerIndex[0]);
         EXPECT_EQ(std::set<int32_t>(got.begin(), got.end()), (std::set<int32_t>{1, 2, 3, 4, 5, 6, 7, 8}));
         EXPECT_EQ(got.size(), 8u);
+    }
+}
+
+TEST(OptimiseOrder, RandomSnappedDrawingsKeepEveryShapeAndItsGeometry)
+{
+    // Ends snapped to a coarse lattice meet in twos, threes and fours; squares nest. Whatever
+    // the chains and containment decide, each shape comes out once, as it was or reversed.
+    constexpr unsigned Seed = 7321;
+    SCOPED_TRACE("seed " + std::to_string(Seed));
+    std::mt19937 rng(Seed);
+    std::uniform_int_distribution<int> lattice(0, 8);
+    std::uniform_int_distribution<int> kind(0, 3);
+    for (int round = 0; round < 40; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        std::vector<std::vector<zPoint>> shapes;
+        for (int k = 0; k < 30; ++k) {
+            const double x = lattice(rng) * 2.5, y = lattice(rng) * 2.5;
+            switch (kind(rng)) {
+            case 0: shapes.push_back({{x, y}, {lattice(rng) * 2.5, lattice(rng) * 2.5}}); break;
+            case 1: shapes.push_back({{x, y}, {x + 1.2, y + 0.7}, {lattice(rng) * 2.5, lattice(rng) * 2.5}}); break;
+            case 2: shapes.push_back(Square(x, y, 1 + lattice(rng))); break;
+            default: shapes.push_back({{x, y}, {x + 3, y}, {x + 3, y + 3}, {x, y}}); break;
+            }
+        }
+        const Drawing source = MakeDrawing(shapes);
+        for (const float t2 : {0.0f, 0.01f, 9.0f}) {
+            SCOPED_TRACE(t2);
+            Drawing d = source;
+            OptimiseOrder(d, t2);
+            const std::vector<int32_t> staged = Members(source.NewLayerIndex[0]);
+            std::vector<int32_t> got = Members(d.LayerIndex[0]);
+            EXPECT_EQ(std::set<int32_t>(got.begin(), got.end()), std::set<int32_t>(staged.begin(), staged.end()));
+            ASSERT_EQ(got.size(), staged.size());
+            for (const int32_t n : got) {
+                const zPolyLine& a = source.Poly(n);
+                const zPolyLine& b = d.Poly(n);
+                ASSERT_EQ(a.PointCount, b.PointCount);
+                const size_t k = static_cast<size_t>(a.PointCount);
+                const bool same = a.PointXY[1].X == b.PointXY[1].X && a.PointXY[1].Y == b.PointXY[1].Y &&
+                                  a.PointXY[k].X == b.PointXY[k].X && a.PointXY[k].Y == b.PointXY[k].Y;
+                const bool reversed = a.PointXY[1].X == b.PointXY[k].X && a.PointXY[1].Y == b.PointXY[k].Y &&
+                                      a.PointXY[2].X == b.PointXY[k - 1].X && a.PointXY[0].X == b.PointXY[0].Y;
+                EXPECT_TRUE(same || reversed) << "shape " << n;
+            }
+        }
     }
 }
 
