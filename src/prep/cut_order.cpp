@@ -124,6 +124,7 @@ struct Option {
     zPoint p1, p2;
     size_t cell = 0;
     int32_t prev = -1, next = -1;
+    bool linked = false;
 };
 
 struct Bucket {
@@ -517,6 +518,8 @@ void LayerOrderer::BuildChains()
 void LayerOrderer::LinkOption(int32_t o)
 {
     Option& op = options_[static_cast<size_t>(o)];
+    if (op.linked) return;
+    op.linked = true;
     op.prev = cellTail_[op.cell];
     op.next = -1;
     if (op.prev >= 0) options_[static_cast<size_t>(op.prev)].next = o;
@@ -527,6 +530,8 @@ void LayerOrderer::LinkOption(int32_t o)
 void LayerOrderer::UnlinkOption(int32_t o)
 {
     Option& op = options_[static_cast<size_t>(o)];
+    if (!op.linked) return;
+    op.linked = false;
     if (op.prev >= 0) options_[static_cast<size_t>(op.prev)].next = op.next;
     else cellHead_[op.cell] = op.next;
     if (op.next >= 0) options_[static_cast<size_t>(op.next)].prev = op.prev;
@@ -826,6 +831,7 @@ void LayerOrderer::PlaceInside(int32_t root)
                     st.limit = st.initialLimit;
                 }
                 for (const int32_t w : chains_[static_cast<size_t>(n)].options) {
+                    if (!options_[static_cast<size_t>(w)].linked) continue;
                     UnlinkOption(w);
                     f.withdrawn.push_back(w);
                 }
