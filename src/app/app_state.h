@@ -15,6 +15,7 @@ struct AppState {
     Drawing drawing;
     MachineSettings machine;
     dqkLaser LaserLib;
+    int DrawLayer = 0; // cut layer new shapes are drawn on
 };
 
 } // namespace qx

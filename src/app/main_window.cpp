@@ -1,18 +1,31 @@
-// Main window: menus, recent files, open/save, settings on close.
+// Main window: layout, menus, toolbars, file commands and settings on close.
 #include "main_window.h"
 
-#include "drawing_view.h"
+#include "canvas_widget.h"
+#include "extents.h"
+#include "file_association.h"
 #include "file_commands.h"
+#include "layer_panel.h"
 #include "open_drawing.h"
+#include "side_panel.h"
+#include "tool_icons.h"
 
 #include <QAction>
+#include <QActionGroup>
 #include <QCloseEvent>
+#include <QCoreApplication>
 #include <QFileDialog>
 #include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QLabel>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QProcess>
 #include <QScreen>
 #include <QSettings>
+#include <QStatusBar>
+#include <QToolBar>
+#include <QToolButton>
 #include <QUrl>
 
 namespace qx {
@@ -24,6 +37,8 @@ const char* const OpenFilter =
     "All Files (*.*);;QXL/DXF/PLT/DST/BMP/WXZ Files(*.qxl/*.dxf/*.plt/*wxz/*.dst/*.bmp) "
     "(*.qxl *.dxf *.plt *.dst *.bmp *.wxz)";
 const char* const SaveFilter = "qxl Files(*.qxl) (*.qxl);;wxz Files(*.wxz) (*.wxz)";
+const char* const PltFilter = "PLT Files(*.plt) (*.plt)";
+const char* const ProgressText = "正在读取数据，已取得图形单元:";
 
 // The settings store takes '/' in a key as a group separator, so a path key is percent-encoded.
 QString HistoryKey(const QString& path) { return QString::fromLatin1(QUrl::toPercentEncoding(path)); }
@@ -36,42 +51,116 @@ std::vector<std::string> ToStd(const QStringList& list)
     return out;
 }
 
+// Shows the running polyline count of a reader in the progress label.
+class LabelProgress : public ReaderProgress {
+public:
+    explicit LabelProgress(QLabel* label) : label_(label) {}
+    void PolylineCount(int32_t count) override
+    {
+        if (count - shown_ < 500 && shown_ != 0) return; // repaint now and then, not per shape
+        shown_ = count;
+        label_->setText(QString::fromUtf8(ProgressText) + QString::number(count));
+        label_->repaint();
+    }
+
+private:
+    QLabel* label_;
+    int32_t shown_ = 0;
+};
+
+struct ToolKey {
+    const char* key;
+    const char* tip;
+};
+
+// The main toolbar's keys in order; commands that are not built yet stay disabled.
+constexpr ToolKey MainKeys[] = {
+    {"New", "新建"},          {"Open", "打开"},          {"Import", "导入"},
+    {"Save", "保存"},         {"Export", "另存为PLT"},   {"SelAll", "全选"},
+    {"SelShield", "选择屏蔽图形"}, {"SceneMove", "场景平移"}, {"SceneIn", "放大"},
+    {"SceneOut", "缩小"},     {"Panorama", "图形全景"},  {"WorkArea", "台面全景"},
+    {"Engraving", "生成雕刻对象"}, {"UnEngraving", "删除雕刻对象"}, {"Smooth", "圆滑"},
+    {"Taxis", "自动排序"},     {"MachArray", "加工阵列"}, {"DataOut", "加载数据"},
+    {"Start", "开始"},        {"Pause", "暂停"},         {"Stop", "停止"},
+};
+
+bool IsBuilt(const QString& key)
+{
+    static const QStringList built{"New", "Open", "Import", "Save", "Export", "SceneMove", "SceneIn",
+                                   "SceneOut", "Panorama", "WorkArea"};
+    return built.contains(key);
+}
+
 } // namespace
 
-MainWindow::MainWindow(AppState& state, QWidget* parent) : QMainWindow(parent), state_(state)
+MainWindow::MainWindow(AppState& state, QWidget* parent)
+    : QMainWindow(parent), state_(state), xdgDataHome_(XdgDataHome())
 {
-    setObjectName("mainWindow");
+    setObjectName("qkForm");
     setWindowTitle(QString::fromStdString(WindowCaption({})));
-    view_ = new DrawingView(state_.drawing, this);
-    setCentralWidget(view_);
-    BuildMenus();
+    setMinimumSize(400 / 15, 300 / 15);
 
-    // Load step: settings, recent files, placement at the top-left corner.
+    auto* central = new QWidget(this);
+    canvas_ = new CanvasWidget(state_.drawing, central);
+    panel_ = new SidePanel(central);
+    panel_->setMinimumWidth(300);
+    panel_->setMaximumWidth(300);
+    auto* row = new QHBoxLayout(central);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(6);
+    row->addWidget(canvas_, 1);
+    row->addWidget(panel_);
+    setCentralWidget(central);
+
+    progressLabel_ = new QLabel(canvas_);
+    progressLabel_->setObjectName("Label2");
+    progressLabel_->setStyleSheet("QLabel { background: #ffffe0; border: 1px solid gray; padding: 4px; }");
+    progressLabel_->move(10, 10);
+    progressLabel_->hide();
+
+    BuildMenus();
+    BuildToolbars();
+    BuildStatusBar();
+
+    connect(panel_->Layers(), &LayerPanel::OrderChanged, this, [this] {
+        std::vector<int> order = panel_->Layers()->RowLayers();
+        GetListItem(state_.drawing, order);
+    });
+    connect(canvas_, &CanvasWidget::PointerWorld, this, [this](double x, double y) {
+        statusPanels_[2]->setText(QString::number(static_cast<float>(x)) + ";" + QString::number(static_cast<float>(y)));
+    });
+
+    // Load step: settings, recent files, placement at the top-left corner, then the view.
     LoadSettings(state_.dataDir, state_.drawing, state_.machine, state_.LaserLib);
+    canvas_->SetTable(state_.machine.System.TableWidth, state_.machine.System.TableHeight);
     LoadRecentFiles();
+    IniColor();
     if (const QScreen* screen = QGuiApplication::primaryScreen()) {
         const QRect area = screen->availableGeometry();
         const int twips430 = static_cast<int>(430.0 / 15.0 * screen->logicalDotsPerInch() / 96.0);
-        setGeometry(area.left(), area.top(), area.width(), std::max(200, area.height() - twips430));
+        setGeometry(area.left(), area.top(), area.width(), std::max(300, area.height() - twips430));
     }
+    canvas_->FitDrawing();
 }
 
 void MainWindow::BuildMenus()
 {
     fileMenu_ = menuBar()->addMenu(tr("文件(&F)"));
     fileMenu_->setObjectName("mnuFile");
-    auto add = [&](const char* name, const QString& caption, auto slot) {
-        QAction* a = fileMenu_->addAction(caption);
+    auto add = [this](QMenu* menu, const char* name, const QString& caption, auto slot) {
+        QAction* a = menu->addAction(caption);
         a->setObjectName(name);
         connect(a, &QAction::triggered, this, slot);
         return a;
     };
-    add("mnuFileNew", tr("新建(&N)"), &MainWindow::NewDrawing);
-    add("mnuFileOpen", tr("打开(&O)..."), &MainWindow::Open);
-    add("mnuFileSave", tr("保存(&S)"), &MainWindow::Save);
-    add("mnuFileSaveAs", tr("另存为(&A)..."), [this] { SaveFile(); });
+    add(fileMenu_, "mnuFileNew", tr("新建(&N)"), &MainWindow::NewDrawing);
+    add(fileMenu_, "mnuFileOpen", tr("打开(&O)..."), &MainWindow::Open);
+    add(fileMenu_, "mnuFileOpenBMP", tr("导入(&I)..."), &MainWindow::Import);
+    add(fileMenu_, "mnuFileSave", tr("保存(&S)"), &MainWindow::Save);
+    add(fileMenu_, "mnuFileSaveAs", tr("另存为(&A)..."), [this] { SaveFile(); });
+    add(fileMenu_, "mnuFileSaveAsPLT", tr("另存为PLT(&P)..."), &MainWindow::SaveAsPlt);
     fileMenu_->addSeparator();
-    add("mnuFileExit", tr("退出(&X)"), &QWidget::close);
+    add(fileMenu_, "mnuFileExit", tr("退出(&X)"), &QWidget::close);
     recentSeparator_ = fileMenu_->addSeparator();
     recentSeparator_->setObjectName("mnuFileBar3");
     for (size_t i = 0; i < RecentFileSlots; ++i) {
@@ -86,6 +175,113 @@ void MainWindow::BuildMenus()
         recentActions_.append(a);
     }
     ShowRecentFiles();
+
+    QMenu* see = menuBar()->addMenu(tr("查看(&V)"));
+    see->setObjectName("mnuSee");
+    add(see, "mnuSeeFloor", tr("台面全景(&F)"), [this] { canvas_->FitTable(); })->setShortcut(Qt::Key_F5);
+    add(see, "mnuSeePictrue", tr("图形全景(&P)"), [this] {
+        CalcDrawSize(state_.drawing);
+        canvas_->FitDrawing();
+    })->setShortcut(Qt::Key_F4);
+    add(see, "mnuSeeMove", tr("场景平移(&M)"), [this] { ToolbarCommand("SceneMove"); })->setShortcut(Qt::Key_F3);
+    add(see, "mnuZoomIn", tr("放大(&I)"), [this] { ToolbarCommand("SceneIn"); });
+    add(see, "mnuZoomOut", tr("缩小(&O)"), [this] { ToolbarCommand("SceneOut"); });
+
+    QMenu* help = menuBar()->addMenu(tr("帮助(&H)"));
+    add(help, "mnuHelpAbout", tr("关于(&A)..."), &MainWindow::ShowAbout);
+}
+
+void MainWindow::BuildToolbars()
+{
+    mainBar_ = addToolBar(tr("主工具栏"));
+    mainBar_->setObjectName("Toolbar3");
+    mainBar_->setMovable(false);
+    for (const ToolKey& k : MainKeys) {
+        const QString key = k.key;
+        QAction* a = mainBar_->addAction(ToolIcon(key), tr(k.tip));
+        a->setObjectName(key);
+        a->setEnabled(IsBuilt(key));
+        if (key == "SceneMove" || key == "SceneIn" || key == "SceneOut") a->setCheckable(true);
+        connect(a, &QAction::triggered, this, [this, key] { ToolbarCommand(key); });
+    }
+
+    QToolBar* edit = new QToolBar(tr("编辑工具栏"), this);
+    edit->setObjectName("Toolbar4");
+    edit->setMovable(false);
+    addToolBar(Qt::LeftToolBarArea, edit);
+    auto* swatch = new QToolButton(edit);
+    swatch->setObjectName("Picture6");
+    swatch->setToolTip(tr("当前绘制图层"));
+    swatch->setPopupMode(QToolButton::InstantPopup);
+    auto* drawLayers = new QMenu(tr("当前绘制图层(&C)"), swatch);
+    drawLayers->setObjectName("mnuDrawLayer");
+    auto* group = new QActionGroup(drawLayers);
+    for (int i = 0; i < CutLayerCount; ++i) {
+        QAction* a = drawLayers->addAction(QString("C%1").arg(i));
+        a->setObjectName(QString("mnuDrawL%1").arg(i));
+        a->setCheckable(true);
+        a->setChecked(i == 0);
+        group->addAction(a);
+        connect(a, &QAction::triggered, this, [this, swatch, i] {
+            state_.DrawLayer = i;
+            swatch->setIcon(SwatchIcon(state_.drawing.LayerPara[static_cast<size_t>(i)].LayerColor, 20));
+        });
+    }
+    swatch->setMenu(drawLayers);
+    edit->addWidget(swatch);
+
+    QToolBar* layers = new QToolBar(tr("图层工具栏"), this);
+    layers->setObjectName("Toolbar1");
+    layers->setMovable(false);
+    addToolBar(Qt::BottomToolBarArea, layers);
+    for (int i = 0; i < LayerCount; ++i) {
+        QAction* a = layers->addAction(QString("L%1").arg(i));
+        a->setObjectName(QString("L%1").arg(i));
+        a->setEnabled(false); // layer assignment arrives with the editing commands
+    }
+    for (const char* key : {"Unshield", "Shield", "Engraving", "UnEngraving"}) {
+        QAction* a = layers->addAction(ToolIcon(key), key);
+        a->setObjectName(QString("layer") + key);
+        a->setEnabled(false);
+    }
+}
+
+void MainWindow::BuildStatusBar()
+{
+    statusBar()->setObjectName("StatusBar1");
+    for (int i = 0; i < 3; ++i) {
+        statusPanels_[i] = new QLabel(this);
+        statusPanels_[i]->setObjectName(QString("panel%1").arg(i + 1));
+        statusPanels_[i]->setMinimumWidth(160);
+        statusBar()->addWidget(statusPanels_[i]);
+    }
+}
+
+void MainWindow::ToolbarCommand(const QString& key)
+{
+    const auto toggleTool = [this](ViewTool tool) {
+        canvas_->SetViewTool(canvas_->Tool() == tool ? ViewTool::Idle : tool);
+        const ViewTool now = canvas_->Tool();
+        for (const auto& [name, t] : {std::pair{"SceneMove", ViewTool::Pan}, std::pair{"SceneIn", ViewTool::ZoomIn},
+                                      std::pair{"SceneOut", ViewTool::ZoomOut}}) {
+            if (QAction* a = mainBar_->findChild<QAction*>(name)) a->setChecked(now == t);
+        }
+    };
+    if (key == "New") NewDrawing();
+    else if (key == "Open") Open();
+    else if (key == "Import") Import();
+    else if (key == "Save") Save();
+    else if (key == "Export") SaveAsPlt();
+    else if (key == "SceneMove") toggleTool(ViewTool::Pan);
+    else if (key == "SceneIn") toggleTool(ViewTool::ZoomIn);
+    else if (key == "SceneOut") toggleTool(ViewTool::ZoomOut);
+    else if (key == "Panorama") {
+        CalcDrawSize(state_.drawing);
+        canvas_->FitDrawing();
+    } else if (key == "WorkArea") {
+        CalcDrawSize(state_.drawing);
+        canvas_->FitTable();
+    }
 }
 
 void MainWindow::LoadRecentFiles()
@@ -126,68 +322,129 @@ void MainWindow::ShowRecentFiles()
     if (recentSeparator_) recentSeparator_->setVisible(any);
 }
 
+void MainWindow::IniColor()
+{
+    canvas_->LoadPens();
+    CreateListItem();
+}
+
+void MainWindow::CreateListItem()
+{
+    std::array<int32_t, LayerCount> colors{};
+    for (int i = 0; i < LayerCount; ++i) colors[static_cast<size_t>(i)] = state_.drawing.LayerPara[static_cast<size_t>(i)].LayerColor;
+    panel_->Layers()->SetRows(qx::CreateListItem(state_.drawing), colors);
+}
+
+void MainWindow::DrawAll() { canvas_->DrawAll(); }
+
+void MainWindow::ShowReadProblems(const QString& path, const ReadResult& r)
+{
+    if (r.status == ReadStatus::Complete) return;
+    QStringList lines;
+    for (const std::string& m : r.messages) lines << QString::fromStdString(m);
+    QString what;
+    switch (r.status) {
+    case ReadStatus::Partial: what = tr("文件只读取了一部分："); break;
+    case ReadStatus::NotThisFormat: what = tr("不是可以打开的图形文件："); break;
+    default: what = tr("无法打开文件："); break;
+    }
+    QMessageBox::warning(this, windowTitle(), what + path + "\n" + lines.join("\n"));
+}
+
 void MainWindow::FileOpen(const QString& path)
 {
-    const ReadResult r = OpenDrawing(state_.drawing, state_.machine, state_.LaserLib, path.toStdString());
-    if (r.status != ReadStatus::Complete) {
-        QStringList lines;
-        for (const std::string& m : r.messages) lines << QString::fromStdString(m);
-        const QString what = r.status == ReadStatus::Partial ? tr("文件只读取了一部分：") : tr("无法打开文件：");
-        QMessageBox::warning(this, windowTitle(), what + path + "\n" + lines.join("\n"));
-    }
+    progressLabel_->setText(QString::fromUtf8(ProgressText));
+    progressLabel_->adjustSize();
+    progressLabel_->show();
+    LabelProgress progress(progressLabel_);
+    ForeignHooks hooks;
+    hooks.Progress = &progress;
+    hooks.ReloadLayerPara = [this](LayerParams& p) { ReadLayerFile(state_.dataDir, p); };
+    const ReadResult r = OpenDrawing(state_.drawing, state_.machine, state_.LaserLib, path.toStdString(), hooks);
+    progressLabel_->hide();
+    ShowReadProblems(path, r);
+
     const std::vector<std::string> updated = UpdateRecentFiles(ToStd(recent_), path.toStdString());
     recent_.clear();
     for (const std::string& s : updated) recent_.append(QString::fromStdString(s));
     ShowRecentFiles();
     setWindowTitle(QString::fromStdString(WindowCaption(path.toStdString())));
-    DrawingChanged();
+    CreateListItem();
+    canvas_->FitDrawing();
 }
 
-bool MainWindow::AskToSave()
+bool MainWindow::AskToSave(bool withCancel)
 {
     if (state_.drawing.UndoCount <= 0) return true;
-    const auto answer = QMessageBox::warning(this, windowTitle(), tr("是否保存当前修改？"),
-                                             QMessageBox::Yes | QMessageBox::No);
-    if (answer == QMessageBox::Yes) Save();
+    const auto buttons = withCancel ? QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel
+                                    : QMessageBox::Yes | QMessageBox::No;
+    const auto answer = QMessageBox::warning(this, windowTitle(), tr("是否保存当前修改？"), buttons);
+    if (answer == QMessageBox::Cancel) return false;
+    if (answer == QMessageBox::Yes) {
+        Save();
+        // A save that failed or was cancelled keeps the window open when the operator can stay.
+        return !withCancel || state_.drawing.UndoCount == 0 || lastSaveOk_;
+    }
     return true;
 }
 
 void MainWindow::NewDrawing()
 {
-    AskToSave();
+    AskToSave(false);
     ReadLayerFile(state_.dataDir, state_.drawing.LayerPara);
     ResetDrawing(state_.drawing);
     const SystemSettings& s = state_.machine.System;
     state_.drawing.DrawSize = zSize{double(s.TableWidth), 0, double(s.TableHeight), 0};
     currentFile_.clear();
     setWindowTitle(QString::fromStdString(WindowCaption({})));
-    DrawingChanged();
+    CreateListItem();
+    canvas_->FitDrawing();
 }
 
 void MainWindow::Open()
 {
-    AskToSave();
-    const QString path = QFileDialog::getOpenFileName(this, tr("打开"), currentFile_, OpenFilter,
-                                                      nullptr, QFileDialog::ReadOnly);
+    AskToSave(false);
+    const QString path =
+        QFileDialog::getOpenFileName(this, tr("打开"), currentFile_, OpenFilter, nullptr, QFileDialog::ReadOnly);
     if (path.isEmpty()) return;
     currentFile_ = path;
     FileOpen(path);
 }
 
+void MainWindow::Import()
+{
+    const QString path =
+        QFileDialog::getOpenFileName(this, tr("导入"), currentFile_, OpenFilter, nullptr, QFileDialog::ReadOnly);
+    if (path.isEmpty()) return;
+    progressLabel_->setText(QString::fromUtf8(ProgressText));
+    progressLabel_->adjustSize();
+    progressLabel_->show();
+    LabelProgress progress(progressLabel_);
+    ForeignHooks hooks;
+    hooks.Progress = &progress;
+    zSize selection;
+    const ReadResult r =
+        ImportDrawing(state_.drawing, state_.machine, state_.LaserLib, path.toStdString(), hooks, selection);
+    progressLabel_->hide();
+    ShowReadProblems(path, r);
+    CreateListItem();
+    canvas_->DrawAll();
+}
+
 void MainWindow::Save()
 {
+    lastSaveOk_ = false;
     if (!recent_.isEmpty() && currentFile_ == recent_.front() && currentFile_.endsWith("QXL", Qt::CaseInsensitive)) {
-        WriteTo(currentFile_);
+        lastSaveOk_ = WriteTo(currentFile_);
         return;
     }
-    SaveFile();
+    lastSaveOk_ = SaveFile();
 }
 
 bool MainWindow::SaveFile()
 {
     const QString proposal = QString::fromStdString(SaveAsProposal(currentFile_.toStdString()));
-    QString selected;
-    const QString path = QFileDialog::getSaveFileName(this, tr("另存为"), proposal, SaveFilter, &selected);
+    const QString path = QFileDialog::getSaveFileName(this, tr("另存为"), proposal, SaveFilter);
     if (path.isEmpty()) return false;
     return WriteTo(path);
 }
@@ -200,12 +457,40 @@ bool MainWindow::WriteTo(const QString& path)
     return false;
 }
 
-void MainWindow::DrawingChanged() { view_->update(); }
+void MainWindow::SaveAsPlt()
+{
+    std::string proposal = SaveAsProposal(currentFile_.toStdString());
+    proposal = (proposal == "newQXL.qxl") ? "newPLT.plt" : proposal.substr(0, proposal.size() - 4) + ".plt";
+    const QString path = QFileDialog::getSaveFileName(this, tr("另存为PLT"), QString::fromStdString(proposal), PltFilter);
+    if (path.isEmpty()) return;
+    const std::string problem = state_.LaserLib.SavePLT(path.toStdString(), state_.drawing.PolyLines);
+    if (!problem.empty()) QMessageBox::warning(this, windowTitle(), tr("保存失败：") + QString::fromStdString(problem));
+}
+
+void MainWindow::ShowAbout()
+{
+    QMessageBox box(this);
+    box.setObjectName("frmAbout");
+    box.setWindowTitle(tr("关于 ") + QString::fromUtf8(AppTitle));
+    box.setText(QString::fromUtf8(AppTitle) + "\n" + tr("版本 ") + QCoreApplication::applicationVersion() + "\n" +
+                tr("激光切割雕刻控制软件") + "\n2007年7月30日");
+    box.addButton(tr("确定"), QMessageBox::AcceptRole);
+    box.exec();
+}
 
 void MainWindow::closeEvent(QCloseEvent* event)
 {
+    if (!AskToSave(true)) {
+        event->ignore();
+        return;
+    }
     StoreRecentFiles();
     SaveSettings(state_.dataDir, state_.machine);
+    if (RegisterFileType(xdgDataHome_, QCoreApplication::applicationFilePath().toStdString())) {
+        QProcess::startDetached("update-mime-database", {QString::fromStdString((xdgDataHome_ / "mime").string())});
+        QProcess::startDetached("update-desktop-database",
+                                {QString::fromStdString((xdgDataHome_ / "applications").string())});
+    }
     event->accept();
 }
 

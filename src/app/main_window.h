@@ -1,18 +1,24 @@
-// The main window: File menu, recent files, a view of the drawing, settings read at start and
-// written on close.
+// The main window: menus, main/editing/layer toolbars, the canvas, the side panel with the layer
+// list, the status bar, recent files, and settings read at start and written on close.
 #pragma once
 
 #include "app_state.h"
+#include "read_result.h"
 
 #include <QMainWindow>
 #include <QStringList>
 
+#include <filesystem>
+
 class QAction;
+class QLabel;
 class QMenu;
+class QToolBar;
 
 namespace qx {
 
-class DrawingView;
+class CanvasWidget;
+class SidePanel;
 
 class MainWindow : public QMainWindow {
     Q_OBJECT
@@ -21,30 +27,53 @@ public:
 
     // Opens path as the current drawing and puts it at the top of the recent files.
     void FileOpen(const QString& path);
+    // Writes the drawing to path; shows what went wrong and returns false on failure.
+    bool WriteTo(const QString& path);
+    // Full redraw; refresh of the layer list from the drawing's layer membership.
+    void DrawAll();
+    void CreateListItem();
+    void IniColor();
+
+    CanvasWidget* Canvas() const { return canvas_; }
+    SidePanel* Panel() const { return panel_; }
+    // Where the desktop registration is written (the user's XDG data folder by default).
+    void SetXdgDataHome(std::filesystem::path dir) { xdgDataHome_ = std::move(dir); }
 
 protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
     void BuildMenus();
+    void BuildToolbars();
+    void BuildStatusBar();
     void LoadRecentFiles();
     void StoreRecentFiles();
     void ShowRecentFiles();
+    // Asks to save unsaved changes; false when the operator cancels (or the save failed).
+    bool AskToSave(bool withCancel);
     void NewDrawing();
     void Open();
+    void Import();
     void Save();
     bool SaveFile();
-    bool AskToSave();
-    bool WriteTo(const QString& path);
-    void DrawingChanged();
+    void SaveAsPlt();
+    void ShowAbout();
+    void ShowReadProblems(const QString& path, const ReadResult& r);
+    void ToolbarCommand(const QString& key);
 
     AppState& state_;
-    DrawingView* view_ = nullptr;
+    CanvasWidget* canvas_ = nullptr;
+    SidePanel* panel_ = nullptr;
+    QLabel* progressLabel_ = nullptr;
+    QLabel* statusPanels_[3] = {nullptr, nullptr, nullptr};
     QString currentFile_;
     QStringList recent_;
     QMenu* fileMenu_ = nullptr;
     QAction* recentSeparator_ = nullptr;
     QList<QAction*> recentActions_;
+    QToolBar* mainBar_ = nullptr;
+    std::filesystem::path xdgDataHome_;
+    bool lastSaveOk_ = false;
 };
 
 } // namespace qx

@@ -55,8 +55,7 @@ ForeignKind ForeignKindOfPath(const std::string& path)
     return ForeignKind::Unknown;
 }
 
-ReadResult OpenForeign(Drawing& d, const MachineSettings& m, const dqkLaser& lib, const std::filesystem::path& path,
-                       const ForeignHooks& hooks)
+ReadResult ReadForeign(Drawing& d, const dqkLaser& lib, const std::filesystem::path& path, ReaderProgress* progress)
 {
     ReadResult result;
     const ForeignKind kind = ForeignKindOfPath(path.string());
@@ -69,18 +68,23 @@ ReadResult OpenForeign(Drawing& d, const MachineSettings& m, const dqkLaser& lib
         result.Stop(ReadStatus::CannotOpen, "cannot read " + path.string());
         return result;
     }
-
-    const int32_t before = d.PolyCount;
     switch (kind) {
-    case ForeignKind::Dxf: result = FromImport(lib.opendxf(*bytes, d.PolyLines, d.PolyCount, hooks.Progress)); break;
-    case ForeignKind::Plt: result = FromImport(lib.Openplt(*bytes, d.PolyLines, d.PolyCount, hooks.Progress)); break;
-    case ForeignKind::Dst:
-        result = FromImport(lib.openDST(*bytes, d.PolyLines, d.PolyCount, hooks.Progress));
-        if (m.System.DstSmooth != 0 && hooks.SmoothAll) hooks.SmoothAll(d);
-        break;
-    case ForeignKind::Bmp: result = OpenBitmap(d, lib, *bytes); break;
+    case ForeignKind::Dxf: return FromImport(lib.opendxf(*bytes, d.PolyLines, d.PolyCount, progress));
+    case ForeignKind::Plt: return FromImport(lib.Openplt(*bytes, d.PolyLines, d.PolyCount, progress));
+    case ForeignKind::Dst: return FromImport(lib.openDST(*bytes, d.PolyLines, d.PolyCount, progress));
+    case ForeignKind::Bmp: return OpenBitmap(d, lib, *bytes);
     case ForeignKind::Unknown: break;
     }
+    return result;
+}
+
+ReadResult OpenForeign(Drawing& d, const MachineSettings& m, const dqkLaser& lib, const std::filesystem::path& path,
+                       const ForeignHooks& hooks)
+{
+    const int32_t before = d.PolyCount;
+    ReadResult result = ReadForeign(d, lib, path, hooks.Progress);
+    if (ForeignKindOfPath(path.string()) == ForeignKind::Dst && m.System.DstSmooth != 0 && hooks.SmoothAll)
+        hooks.SmoothAll(d);
     if (d.PolyCount == before) return result;
 
     NormalizePolyLines(d, before + 1, d.DrawSize);

@@ -29,6 +29,10 @@ struct ForeignHooks {
 enum class ForeignKind { Dxf, Plt, Dst, Bmp, Unknown };
 ForeignKind ForeignKindOfPath(const std::string& path);
 
+// Appends the shapes (or the bitmap) of a DXF, plot, stitch or bitmap file to d without any
+// preparation: the readers' dispatch shared by opening and importing.
+ReadResult ReadForeign(Drawing& d, const dqkLaser& lib, const std::filesystem::path& path, ReaderProgress* progress);
+
 // Reads path into d (already reset): shapes go through NormalizePolyLines into the layer lists
 // in source order (or the optimiser's); a bitmap becomes BmpList slot 1 on engraving layer 8 with
 // its lower-left corner at the drawing's lower-left corner. A file of another kind adds nothing

@@ -43,3 +43,26 @@ TEST(WindowCaption, NewDrawingAndOpenedFile)
 
 } // namespace
 } // namespace qx
+
+#include "file_association.h"
+#include "file_io.h"
+#include "test_paths.h"
+
+namespace qx {
+namespace {
+
+TEST(RegisterFileType, WritesMimeTypeAndDesktopEntryOnlyWhenChanged)
+{
+    test::TempDir dir;
+    EXPECT_TRUE(RegisterFileType(dir.Path(), "/opt/qx laser/QXLASER"));
+    const auto entry = ReadWholeFile(dir / "applications" / "qxlaser.desktop");
+    ASSERT_TRUE(entry);
+    const std::string text(reinterpret_cast<const char*>(entry->data()), entry->size());
+    EXPECT_NE(text.find("Exec=\"/opt/qx laser/QXLASER\" %f"), std::string::npos);
+    EXPECT_TRUE(std::filesystem::exists(dir / "mime" / "packages" / "kelmora-qxl.xml"));
+    EXPECT_FALSE(RegisterFileType(dir.Path(), "/opt/qx laser/QXLASER"));
+    EXPECT_TRUE(RegisterFileType(dir.Path(), "/usr/bin/QXLASER"));
+}
+
+} // namespace
+} // namespace qx

@@ -1,20 +1,28 @@
-// Main window smoke paths on the offscreen platform: caption, opening a drawing, settings on close.
+// Main window paths on the offscreen platform: caption, opening drawings, layer rows, the view,
+// the side panel, the unsaved-changes prompt, settings on close, and a snapshot for looking at.
+#include "canvas_widget.h"
+#include "layer_panel.h"
 #include "main_window.h"
 #include "native_file.h"
 #include "settings.h"
+#include "side_panel.h"
 #include "test_paths.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QCoreApplication>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QSettings>
+#include <QTimer>
+#include <QTreeWidget>
 #include <gtest/gtest.h>
 
 namespace qx {
 namespace {
 
 // One QApplication for the test program, on the offscreen platform with a private settings folder.
-QApplication& App(const std::filesystem::path& settingsDir)
+void EnsureApp(const std::filesystem::path& settingsDir)
 {
     static int argc = 1;
     static char name[] = "app_tests";
@@ -25,42 +33,165 @@ QApplication& App(const std::filesystem::path& settingsDir)
     static QApplication app(argc, argv);
     QCoreApplication::setOrganizationName("Kelmora");
     QCoreApplication::setApplicationName("QXLASER-test");
-    return app;
+    QSettings().remove("OpenHistory");
 }
 
-TEST(MainWindow, OpensADrawingShowsItInTheCaptionAndSavesSettingsOnClose)
+// A drawing with a rectangle on cut layer 3, a line on layer 0 and a mixed-layer triangle.
+void WriteSample(const std::filesystem::path& path)
 {
+    Drawing d;
+    auto add = [&](std::vector<zPoint> pts, uint8_t layer, bool mixed) {
+        zPolyLine p;
+        p.PointXY.insert(p.PointXY.end(), pts.begin(), pts.end());
+        p.PointCount = static_cast<int32_t>(pts.size());
+        p.Layer = p.Color = layer;
+        p.Suit = "Polyline";
+        if (mixed) p.PSW = psw::Mixed;
+        zSize box{-1e9, 1e9, -1e9, 1e9};
+        for (size_t i = 1; i < p.PointXY.size(); ++i) {
+            box.maxx = std::max(box.maxx, p.PointXY[i].X);
+            box.minx = std::min(box.minx, p.PointXY[i].X);
+            box.maxy = std::max(box.maxy, p.PointXY[i].Y);
+            box.miny = std::min(box.miny, p.PointXY[i].Y);
+        }
+        p.pRECT = box;
+        AddToLayer(d, mixed ? MixedLayer : layer, AppendPolyLine(d, p));
+    };
+    add({{10, 10}, {200, 10}, {200, 120}, {10, 120}, {10, 10}}, 3, false);
+    add({{30, 30}, {180, 100}}, 0, false);
+    add({{50, 60}, {90, 60}, {70, 95}, {50, 60}}, 5, true);
+    d.DrawSize = zSize{200, 10, 120, 10};
+    RebuildLayerOrder(d);
+    ASSERT_EQ(WriteDrawing(d, path), "");
+}
+
+struct WindowFixture {
     test::TempDir dir;
-    App(dir.Path());
-    {
-        QSettings s;
-        s.remove("OpenHistory");
-    }
-    Drawing sample;
-    zPolyLine p;
-    p.PointXY = {{}, {0, 0}, {5, 5}};
-    p.PointCount = 2;
-    AddToLayer(sample, 0, AppendPolyLine(sample, p));
-    const auto file = dir / "one.qxl";
-    ASSERT_EQ(WriteDrawing(sample, file), "");
-
     AppState state;
-    state.dataDir = dir.Path();
-    MainWindow w(state);
-    EXPECT_EQ(w.windowTitle(), QString::fromUtf8("Tavrin激光切割雕刻系统-[newQXL]"));
-    EXPECT_EQ(state.machine.System.TravelPerRev, 24); // settings were loaded
+    std::unique_ptr<MainWindow> window;
+    WindowFixture()
+    {
+        EnsureApp(dir.Path());
+        state.dataDir = dir.Path();
+        window = std::make_unique<MainWindow>(state);
+        window->SetXdgDataHome(dir / "xdg");
+        window->resize(1200, 800);
+        window->show();
+    }
+    std::vector<std::string> RowLabels() const
+    {
+        std::vector<std::string> out;
+        QTreeWidget* tree = window->Panel()->Layers()->Tree();
+        for (int i = 0; i < tree->topLevelItemCount(); ++i) out.push_back(tree->topLevelItem(i)->text(0).toStdString());
+        return out;
+    }
+};
 
-    w.FileOpen(QString::fromStdString(file.string()));
-    EXPECT_EQ(w.windowTitle(), QString::fromUtf8("Tavrin激光切割雕刻系统-[") + QString::fromStdString(file.string()) + "]");
-    EXPECT_EQ(state.drawing.PolyCount, 1);
-    const QAction* top = w.findChild<QAction*>("numFilename0");
-    ASSERT_NE(top, nullptr);
-    EXPECT_EQ(top->text(), QString::fromStdString(file.string()));
+TEST(MainWindow, OpensADrawingShowsCaptionRowsAndRecentFilesThenSavesSettingsOnClose)
+{
+    WindowFixture f;
+    EXPECT_EQ(f.window->windowTitle(), QString::fromUtf8("Tavrin激光切割雕刻系统-[newQXL]"));
+    EXPECT_EQ(f.state.machine.System.TravelPerRev, 24); // settings were loaded
+    const auto a = f.dir / "a.qxl";
+    const auto b = f.dir / "b.qxl";
+    WriteSample(a);
+    WriteSample(b);
 
-    w.close();
-    EXPECT_TRUE(std::filesystem::exists(dir / SettingsFileName));
-    MainWindow again(state);
-    EXPECT_EQ(again.findChild<QAction*>("numFilename0")->text(), QString::fromStdString(file.string()));
+    f.window->FileOpen(QString::fromStdString(a.string()));
+    EXPECT_EQ(f.window->windowTitle(), QString::fromUtf8("Tavrin激光切割雕刻系统-[") + QString::fromStdString(a.string()) + "]");
+    EXPECT_EQ(f.state.drawing.PolyCount, 3);
+    EXPECT_EQ(f.RowLabels(), (std::vector<std::string>{"C0", "C3", "Cm"}));
+    const QTreeWidgetItem* mixed = f.window->Panel()->Layers()->Tree()->topLevelItem(2);
+    EXPECT_EQ(mixed->text(1).toStdString(), "----");
+
+    f.window->FileOpen(QString::fromStdString(b.string()));
+    f.window->FileOpen(QString::fromStdString(a.string()));
+    EXPECT_EQ(f.window->findChild<QAction*>("numFilename0")->text(), QString::fromStdString(a.string()));
+    EXPECT_EQ(f.window->findChild<QAction*>("numFilename1")->text(), QString::fromStdString(b.string()));
+    EXPECT_FALSE(f.window->findChild<QAction*>("numFilename2")->isVisible());
+
+    f.window->close();
+    EXPECT_TRUE(std::filesystem::exists(f.dir / SettingsFileName));
+    EXPECT_TRUE(std::filesystem::exists(f.dir / "xdg" / "applications" / "qxlaser.desktop"));
+    MainWindow again(f.state);
+    EXPECT_EQ(again.findChild<QAction*>("numFilename0")->text(), QString::fromStdString(a.string()));
+}
+
+TEST(MainWindow, LayerOrderButtonsRewriteTheOutputOrder)
+{
+    WindowFixture f;
+    const auto a = f.dir / "a.qxl";
+    WriteSample(a);
+    f.window->FileOpen(QString::fromStdString(a.string()));
+    LayerPanel* panel = f.window->Panel()->Layers();
+    panel->SelectPosition(3);
+    panel->Move(RowMove::Top);
+    EXPECT_EQ(f.RowLabels(), (std::vector<std::string>{"Cm", "C0", "C3"}));
+    EXPECT_EQ(f.state.drawing.LayerOrder[1], MixedLayer);
+    EXPECT_EQ(f.state.drawing.LayerOrder[2], 0);
+    EXPECT_EQ(panel->SelectedPosition(), 1);
+}
+
+TEST(MainWindow, ZoomAboutAPointAndBackReturnsWithinOnePixel)
+{
+    WindowFixture f;
+    CanvasWidget* canvas = f.window->Canvas();
+    canvas->SetPointer(300, 200);
+    const ViewState before = canvas->View();
+    for (int i = 0; i < 5; ++i) canvas->ZoomBy(ZoomInFactor);
+    for (int i = 0; i < 5; ++i) canvas->ZoomBy(ZoomOutFactor);
+    EXPECT_NEAR(canvas->View().ViewOriginX, before.ViewOriginX, 1);
+    EXPECT_NEAR(canvas->View().ViewOriginY, before.ViewOriginY, 1);
+    EXPECT_NEAR(canvas->View().ViewScale, before.ViewScale, 1e-9);
+}
+
+TEST(MainWindow, CollapsingTheLayerListReStacksTheSectionsBelow)
+{
+    WindowFixture f;
+    SidePanel* panel = f.window->Panel();
+    const int machineTop = panel->Layout().MachineControl().top;
+    const bool layerOpen = panel->Layout().LayerList().expanded;
+    panel->Toggle(1);
+    EXPECT_NE(panel->Layout().LayerList().expanded, layerOpen);
+    EXPECT_NE(panel->Layout().MachineControl().top, machineTop);
+    panel->Toggle(1);
+    EXPECT_EQ(panel->Layout().MachineControl().top, machineTop);
+}
+
+TEST(MainWindow, ClosingWithUnsavedChangesAsksAndCancelKeepsTheWindow)
+{
+    WindowFixture f;
+    f.state.drawing.UndoCount = 1;
+    QString asked;
+    QTimer::singleShot(50, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        ASSERT_NE(box, nullptr);
+        asked = box->text();
+        box->button(QMessageBox::Cancel)->click();
+    });
+    EXPECT_FALSE(f.window->close());
+    EXPECT_EQ(asked, QString::fromUtf8("是否保存当前修改？"));
+    EXPECT_TRUE(f.window->isVisible());
+    f.state.drawing.UndoCount = 0;
+}
+
+TEST(MainWindow, SnapshotOfASampleDrawingIsWrittenForLooking)
+{
+    WindowFixture f;
+    const auto a = f.dir / "a.qxl";
+    WriteSample(a);
+    f.window->FileOpen(QString::fromStdString(a.string()));
+    const QString out = QString::fromUtf8(QX_BUILD_DIR) + "/main_window_snapshot.png";
+    EXPECT_TRUE(f.window->grab().save(out));
+    const QImage canvas = f.window->Canvas()->RenderNow(QSize(800, 600));
+    EXPECT_TRUE(canvas.save(QString::fromUtf8(QX_BUILD_DIR) + "/canvas_snapshot.png"));
+    // The rectangle of cut layer 3 shows in its layer colour somewhere on the canvas.
+    const int32_t bgr = f.state.drawing.LayerPara[3].LayerColor;
+    const QRgb want = qRgb(bgr & 0xFF, (bgr >> 8) & 0xFF, (bgr >> 16) & 0xFF);
+    bool found = false;
+    for (int y = 0; y < canvas.height() && !found; ++y)
+        for (int x = 0; x < canvas.width() && !found; ++x) found = canvas.pixel(x, y) == want;
+    EXPECT_TRUE(found);
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 #include "cjk_font.h"
 
 #include <QFontDatabase>
+#include <QStringList>
 
 namespace qx {
 
