@@ -7,6 +7,7 @@
 #include "file_commands.h"
 #include "layer_panel.h"
 #include "open_drawing.h"
+#include "prep_hooks.h"
 #include "side_panel.h"
 #include "tool_icons.h"
 
@@ -357,7 +358,7 @@ void MainWindow::FileOpen(const QString& path)
     progressLabel_->adjustSize();
     progressLabel_->show();
     LabelProgress progress(progressLabel_);
-    ForeignHooks hooks;
+    ForeignHooks hooks = PrepHooks(state_.machine);
     hooks.Progress = &progress;
     hooks.ReloadLayerPara = [this](LayerParams& p) { ReadLayerFile(state_.dataDir, p); };
     const ReadResult r = OpenDrawing(state_.drawing, state_.machine, state_.LaserLib, path.toStdString(), hooks);
@@ -420,7 +421,7 @@ void MainWindow::Import()
     progressLabel_->adjustSize();
     progressLabel_->show();
     LabelProgress progress(progressLabel_);
-    ForeignHooks hooks;
+    ForeignHooks hooks = PrepHooks(state_.machine);
     hooks.Progress = &progress;
     zSize selection;
     const ReadResult r =

@@ -6,7 +6,9 @@
 #include "dqk_laser.h"
 #include "drawing.h"
 #include "dump_json.h"
+#include "job_commands.h"
 #include "open_drawing.h"
+#include "prep_hooks.h"
 #include "settings.h"
 
 #include <filesystem>
@@ -17,7 +19,7 @@ namespace qx {
 namespace {
 
 constexpr const char* Usage =
-    "usage: qxlaser-cli dump FILE [--data-dir DIR]\n"
+    "usage: qxlaser-cli dump [--optimise] [--smooth] FILE [--data-dir DIR]\n"
     "       qxlaser-cli convert IN OUT [--data-dir DIR]\n";
 
 // The program state a command works on, loaded from the data folder as QXLASER does at start.
@@ -34,11 +36,21 @@ struct Session {
     }
 };
 
+// How dump prepares a drawing beyond what Open does.
+struct OpenOptions {
+    bool optimise = false; // open as with OpenOrder 1: the cut order comes from the optimiser
+    bool smooth = false;   // smooth every polyline after opening
+};
+
 // Opens path; reports problems on err. Returns CliOk, CliPartial or CliError.
-int Open(Session& s, const std::string& path, std::ostream& err)
+int Open(Session& s, const std::string& path, std::ostream& err, const OpenOptions& options = {})
 {
-    const ReadResult r = OpenDrawing(s.drawing, s.machine, s.lib, path);
+    if (options.optimise) s.machine.System.OpenOrder = 1;
+    ForeignHooks hooks = PrepHooks(s.machine);
+    hooks.ReloadLayerPara = [&s](LayerParams& p) { ReadLayerFile(s.dataDir, p); };
+    const ReadResult r = OpenDrawing(s.drawing, s.machine, s.lib, path, hooks);
     for (const std::string& m : r.messages) err << path << ": " << m << '\n';
+    if (options.smooth) SmoothAll(s.drawing, SmoothSettings::From(s.machine.System));
     switch (r.status) {
     case ReadStatus::Complete: return CliOk;
     case ReadStatus::Partial: return CliPartial;
@@ -52,8 +64,11 @@ int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream
 {
     std::vector<std::string> positional;
     std::filesystem::path dataDir = DefaultDataDir();
+    OpenOptions dumpOptions;
     for (size_t i = 0; i < args.size(); ++i) {
-        if (args[i] == "--data-dir") {
+        if (!positional.empty() && positional[0] == "dump" && (args[i] == "--optimise" || args[i] == "--smooth")) {
+            (args[i] == "--optimise" ? dumpOptions.optimise : dumpOptions.smooth) = true;
+        } else if (args[i] == "--data-dir") {
             if (i + 1 >= args.size()) {
                 err << "--data-dir needs a folder\n" << Usage;
                 return CliError;
@@ -73,9 +88,10 @@ int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream
 
     const std::string& command = positional[0];
     if (command == "device") return RunDeviceCli({positional.begin() + 1, positional.end()}, dataDir, out, err);
+    if (IsJobCommand(command)) return RunJobCli(positional, dataDir, out, err);
     if (command == "dump" && positional.size() == 2) {
         Session s(dataDir);
-        const int status = Open(s, positional[1], err);
+        const int status = Open(s, positional[1], err, dumpOptions);
         if (status == CliError) return status;
         out << DumpDrawingJson(s.drawing);
         return status;

@@ -7,6 +7,7 @@
 #include "text_util.h"
 
 #include <algorithm>
+#include <cmath>
 #include <array>
 
 namespace qx {
@@ -229,6 +230,13 @@ private:
         for (zPoint& pt : p.PointXY) {
             in_.F64(pt.X);
             in_.F64(pt.Y);
+        }
+        for (size_t i = 1; i < p.PointXY.size(); ++i) {
+            if (!std::isfinite(p.PointXY[i].X) || !std::isfinite(p.PointXY[i].Y)) {
+                result_.Note("polyline record at " + At(at) + " has coordinates that are not numbers; skipped");
+                result_.status = ReadStatus::Partial;
+                return true;
+            }
         }
         p.Suit = kind < KindNames.size() ? KindNames[kind] : "";
         p.PSW &= static_cast<uint8_t>(~psw::Selected);

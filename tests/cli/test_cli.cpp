@@ -130,3 +130,36 @@ TEST(CliDump, TruncatedFileIsDumpedAsFarAsReadWithStatusPartial)
 
 } // namespace
 } // namespace qx
+
+namespace qx {
+namespace {
+
+void WriteText(const std::filesystem::path& path, const std::string& text)
+{
+    ASSERT_EQ(WriteFileAtomically(path, std::as_bytes(std::span(text.data(), text.size()))), "");
+}
+
+TEST(CliDump, OptimiseOrdersTheCutAndSmoothDropsCollinearVertices)
+{
+    test::TempDir dir;
+    const std::string data = dir.Path().string();
+    // Two separate lines listed far one first, and a straight run of five collinear points.
+    WriteText(dir / "a.plt", "IN;SP1;PU40000,40000;PD44000,40000;PU0,0;PD4000,0;"
+                             "PU0,8000;PD1000,8000,2000,8000,3000,8000,4000,8000,4000,9000;");
+    const CliRun plain = Cli({"dump", (dir / "a.plt").string(), "--data-dir", data});
+    ASSERT_EQ(plain.status, CliOk) << plain.err;
+    EXPECT_NE(plain.out.find(R"("layer_index":[[1,2,3])"), std::string::npos) << plain.out;
+
+    const CliRun optimised = Cli({"dump", "--optimise", (dir / "a.plt").string(), "--data-dir", data});
+    ASSERT_EQ(optimised.status, CliOk) << optimised.err;
+    EXPECT_EQ(optimised.out.find(R"("layer_index":[[1,2,3])"), std::string::npos) << optimised.out;
+    EXPECT_NE(optimised.out.find(R"("layer_index":[[)"), std::string::npos);
+
+    const CliRun smoothed = Cli({"dump", "--smooth", (dir / "a.plt").string(), "--data-dir", data});
+    ASSERT_EQ(smoothed.status, CliOk) << smoothed.err;
+    EXPECT_EQ(smoothed.out.find("[25.000000984251976,"), std::string::npos) << smoothed.out; // a collinear middle vertex
+    EXPECT_NE(plain.out.find("[25.000000984251976,"), std::string::npos) << plain.out;
+}
+
+} // namespace
+} // namespace qx

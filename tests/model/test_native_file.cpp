@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstring>
 #include <fstream>
 
 namespace qx {
@@ -274,6 +276,28 @@ TEST(WriteDrawing, FailedWriteKeepsThePreviousFileAndSaysWhy)
               "");
     EXPECT_EQ(ReadWholeFile(path), before);
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.Path()), {}), 1); // no temporary left
+}
+
+} // namespace
+} // namespace qx
+
+namespace qx {
+namespace {
+
+TEST(ReadDrawing, PolylineWithCoordinatesThatAreNotNumbersIsSkippedWithAMessage)
+{
+    Drawing d;
+    AddShape(d, {{0, 0}, {4, 4}}, 0);
+    AddShape(d, {{1, 1}, {2, 2}}, 0);
+    std::vector<std::byte> b = EncodeDrawing(d);
+    const double nan = std::nan("");
+    std::memcpy(b.data() + 499 + 41 + 16, &nan, sizeof nan); // first vertex X of the first record
+    Drawing r;
+    const ReadResult res = ReadDrawing(r, b);
+    EXPECT_EQ(res.status, ReadStatus::Partial);
+    ASSERT_EQ(r.PolyCount, 1);
+    EXPECT_EQ(r.Poly(1).PointXY[1].X, 1);
+    EXPECT_NE(res.messages.at(0).find("not numbers"), std::string::npos);
 }
 
 } // namespace
