@@ -2,13 +2,13 @@
 #include "canvas_widget.h"
 
 #include "cjk_font.h"
+#include "raster_lines.h"
 
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QWheelEvent>
 
-#include <vector>
 
 namespace qx {
 
@@ -42,8 +42,11 @@ void CanvasWidget::SetTable(double widthMm, double heightMm)
 
 void CanvasWidget::LoadPens()
 {
-    for (int i = 0; i < LayerCount; ++i)
-        pens_[static_cast<size_t>(i)] = QPen(FromLayerColor(drawing_.LayerPara[static_cast<size_t>(i)].LayerColor), 1);
+    for (int i = 0; i < LayerCount; ++i) {
+        const QColor color = FromLayerColor(drawing_.LayerPara[static_cast<size_t>(i)].LayerColor);
+        pens_[static_cast<size_t>(i)] = QPen(color, 1);
+        penColors_[static_cast<size_t>(i)] = color.rgb();
+    }
 }
 
 void CanvasWidget::DrawAll() { StartRender(); }
@@ -113,38 +116,31 @@ void CanvasWidget::RenderSlice()
 {
     QElapsedTimer clock;
     clock.start();
-    {
-        QPainter p(&backing_);
-        nextPoly_ = DrawPolylines(p, nextPoly_, SliceMs, clock);
-    }
+    nextPoly_ = DrawPolylines(nextPoly_, SliceMs, clock);
     if (nextPoly_ > drawing_.PolyCount) renderTimer_.stop();
     update();
 }
 
-int32_t CanvasWidget::DrawPolylines(QPainter& p, int32_t next, qint64 deadlineMs, const QElapsedTimer& clock) const
+int32_t CanvasWidget::DrawPolylines(int32_t next, qint64 deadlineMs, const QElapsedTimer& clock)
 {
+    const PixelBuffer buffer{reinterpret_cast<uint32_t*>(backing_.bits()), backing_.width(), backing_.height(),
+                             static_cast<size_t>(backing_.bytesPerLine()) / sizeof(uint32_t)};
     const QRect bounds = backing_.rect().adjusted(-2, -2, 2, 2);
-    std::vector<QPoint> points;
-    int lastColor = -1;
     for (; next <= drawing_.PolyCount; ++next) {
         if ((next & 127) == 0 && deadlineMs >= 0 && clock.elapsed() >= deadlineMs) break;
         const zPolyLine& poly = drawing_.Poly(next);
         if (!IsDrawn(poly) || poly.PointCount < 2) continue;
         const PixelPoint a = ToPixel(view_, poly.pRECT.minx, poly.pRECT.maxy);
         const PixelPoint b = ToPixel(view_, poly.pRECT.maxx, poly.pRECT.miny);
-        if (!bounds.intersects(QRect(QPoint(a.col, a.row), QPoint(b.col, b.row)).normalized().adjusted(0, 0, 1, 1))) continue;
-        const int color = std::min<int>(poly.Color, LayerCount - 1);
-        if (color != lastColor) {
-            p.setPen(pens_[static_cast<size_t>(color)]);
-            lastColor = color;
-        }
-        points.clear();
+        if (a.col > bounds.right() || b.col < bounds.left() || a.row > bounds.bottom() || b.row < bounds.top()) continue;
+        const uint32_t color = penColors_[static_cast<size_t>(std::min<int>(poly.Color, LayerCount - 1))];
         const int32_t n = std::min<int32_t>(poly.PointCount, static_cast<int32_t>(poly.PointXY.size()) - 1);
-        for (int32_t i = 1; i <= n; ++i) {
-            const PixelPoint q = ToPixel(view_, poly.PointXY[static_cast<size_t>(i)].X, poly.PointXY[static_cast<size_t>(i)].Y);
-            points.emplace_back(q.col, q.row);
+        PixelPoint from = ToPixel(view_, poly.PointXY[1].X, poly.PointXY[1].Y);
+        for (int32_t i = 2; i <= n; ++i) {
+            const PixelPoint to = ToPixel(view_, poly.PointXY[static_cast<size_t>(i)].X, poly.PointXY[static_cast<size_t>(i)].Y);
+            DrawLine(buffer, from.col, from.row, to.col, to.row, color);
+            from = to;
         }
-        p.drawPolyline(points.data(), static_cast<int>(points.size()));
     }
     return next;
 }
@@ -204,12 +200,14 @@ QImage CanvasWidget::RenderNow(QSize size)
     resize(size);
     backing_ = QImage(size, QImage::Format_RGB32);
     backing_.fill(Qt::white);
-    QPainter p(&backing_);
-    DrawWorkArea(p);
-    DrawBitmaps(p);
+    {
+        QPainter p(&backing_);
+        DrawWorkArea(p);
+        DrawBitmaps(p);
+    }
     QElapsedTimer clock;
     clock.start();
-    DrawPolylines(p, 1, -1, clock);
+    DrawPolylines(1, -1, clock);
     return backing_;
 }
 

@@ -59,8 +59,9 @@ private:
     void RenderSlice();
     void DrawWorkArea(QPainter& p) const;
     void DrawBitmaps(QPainter& p) const;
-    // Draws polylines from next on; stops when the deadline (ms) has passed; returns the next index.
-    int32_t DrawPolylines(QPainter& p, int32_t next, qint64 deadlineMs, const QElapsedTimer& clock) const;
+    // Draws polylines from next on; stops when the deadline (ms, -1 = none) has passed; returns
+    // the next index.
+    int32_t DrawPolylines(int32_t next, qint64 deadlineMs, const QElapsedTimer& clock);
     void UpdateCursor();
 
     const Drawing& drawing_;
@@ -68,6 +69,7 @@ private:
     double tableWidth_ = 0.0;  // mm
     double tableHeight_ = 0.0; // mm
     std::array<QPen, LayerCount> pens_;
+    std::array<uint32_t, LayerCount> penColors_{}; // ARGB of the pens, for the direct line drawing
     QImage backing_;
     QTimer renderTimer_;
     int32_t nextPoly_ = 1;
