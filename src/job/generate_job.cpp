@@ -278,6 +278,9 @@ CutPath Generator::Clean() const
     return p;
 }
 
+// Writes the path in the buffer: clean, quantise, compensate closure, plan the speeds (the passes
+// and the curvature look-ahead are explained at the top of speed_plan.cpp), then the parameter
+// records and one or two parts per segment.
 void Generator::WritePath()
 {
     CutPath path = Clean();
