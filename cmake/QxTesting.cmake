@@ -13,16 +13,26 @@ function(qx_add_gtest name)
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60)
 endfunction()
 
-# qx_add_fuzz(name SOURCES ... LIBS ... INPUTS dir...): a fuzz target (LLVMFuzzerTestOneInput)
-# linked with a replay main. CTest replays every file under the INPUTS folders through it, so
-# each target is built and run in the normal build; with clang and -fsanitize=fuzzer the same
-# source becomes a real fuzzer.
+# qx_add_fuzz(name SOURCES ... LIBS ... INPUTS dir...): a fuzz target (LLVMFuzzerTestOneInput).
+# Normally it is linked with a replay main and CTest replays every file under the INPUTS folders
+# through it, so each target is built and run in the normal build. With QX_FUZZ_ENGINE (clang,
+# see scripts/fuzz-smoke.sh) it is linked with libFuzzer instead, and its seed folders are listed
+# in <name>.seeds beside it.
+option(QX_FUZZ_ENGINE "Link fuzz targets with libFuzzer (clang) instead of the replay main" OFF)
 function(qx_add_fuzz name)
   cmake_parse_arguments(ARG "" "" "SOURCES;LIBS;INPUTS" ${ARGN})
-  add_executable(${name} ${ARG_SOURCES} ${PROJECT_SOURCE_DIR}/fuzz/replay_main.cpp)
+  if(QX_FUZZ_ENGINE)
+    add_executable(${name} ${ARG_SOURCES})
+    target_link_options(${name} PRIVATE -fsanitize=fuzzer)
+    string(REPLACE ";" "\n" seeds "${ARG_INPUTS}")
+    file(WRITE ${CMAKE_CURRENT_BINARY_DIR}/${name}.seeds "${seeds}\n")
+  else()
+    add_executable(${name} ${ARG_SOURCES} ${PROJECT_SOURCE_DIR}/fuzz/replay_main.cpp)
+    add_test(NAME fuzz.${name} COMMAND ${name} ${ARG_INPUTS})
+  endif()
   target_link_libraries(${name} PRIVATE ${ARG_LIBS})
   qx_set_warnings(${name})
-  add_test(NAME fuzz.${name} COMMAND ${name} ${ARG_INPUTS})
+  set_property(GLOBAL APPEND PROPERTY QX_FUZZ_TARGETS ${name})
 endfunction()
 
 # qx_add_bench(name SOURCES ... LIBS ...): a Google Benchmark program (built, not run by CTest).

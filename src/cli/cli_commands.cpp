@@ -9,6 +9,7 @@
 #include "job_commands.h"
 #include "open_drawing.h"
 #include "prep_hooks.h"
+#include "text_util.h"
 #include "settings.h"
 
 #include <filesystem>
@@ -20,7 +21,8 @@ namespace {
 
 constexpr const char* Usage =
     "usage: qxlaser-cli dump [--optimise] [--smooth] FILE [--data-dir DIR]\n"
-    "       qxlaser-cli convert IN OUT [--data-dir DIR]\n";
+    "       qxlaser-cli convert IN OUT [--data-dir DIR]       (OUT: .qxl, .wxz or .plt)\n"
+    "       qxlaser-cli engrave FILE [--data-dir DIR]         (scan lines of each engraving object)\n";
 
 // The program state a command works on, loaded from the data folder as QXLASER does at start.
 struct Session {
@@ -100,14 +102,24 @@ int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream
         Session s(dataDir);
         const int status = Open(s, positional[1], err);
         if (status == CliError) return status;
-        if (KindOfPath(positional[2]) == DrawingKind::Other) {
-            err << positional[2] << ": the output must end in .qxl or .wxz\n";
+        const bool plot = EndsWithNoCase(positional[2], ".plt");
+        if (!plot && KindOfPath(positional[2]) == DrawingKind::Other) {
+            err << positional[2] << ": the output must end in .qxl, .wxz or .plt\n";
             return CliError;
         }
-        if (const std::string problem = SaveDrawingAs(s.drawing, s.machine, positional[2]); !problem.empty()) {
+        const std::string problem = plot ? s.lib.SavePLT(positional[2], s.drawing.PolyLines)
+                                         : SaveDrawingAs(s.drawing, s.machine, positional[2]);
+        if (!problem.empty()) {
             err << problem << '\n';
             return CliError;
         }
+        return status;
+    }
+    if (command == "engrave" && positional.size() == 2) {
+        Session s(dataDir);
+        const int status = Open(s, positional[1], err);
+        if (status == CliError) return status;
+        out << EngravingLinesJson(s.drawing, s.lib, s.machine.MmPerPulseY());
         return status;
     }
     err << "unknown command or wrong arguments: " << command << '\n' << Usage;

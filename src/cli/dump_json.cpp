@@ -1,6 +1,8 @@
 // JSON text of a drawing; numbers at full double precision.
 #include "dump_json.h"
 
+#include "dqk_laser.h"
+
 #include <charconv>
 #include <cmath>
 
@@ -197,6 +199,59 @@ std::string DumpDrawingJson(const Drawing& d)
         j.Raw("}");
     });
     j.Raw("}\n");
+    return j.Take();
+}
+
+std::string EngravingLinesJson(Drawing& d, const dqkLaser& lib, double mmPerStepY)
+{
+    Json j;
+    j.Raw("{");
+    j.Key("tags");
+    j.Raw("[");
+    bool firstTag = true;
+    for (int32_t t = 1; t <= d.EngTagCount; ++t) {
+        EngravingTag& tag = d.EngTags[static_cast<size_t>(t)];
+        if ((tag.PSW & psw::Deleted) || !IsEngravingLayer(tag.Layer)) continue;
+        const double spacing = d.LayerPara[tag.Layer].PauseOrDensity * mmPerStepY;
+        int32_t count = 0;
+        const GeomStatus status = lib.CreateEngraving(d.EngLines, count, tag, d.PolyLines, spacing);
+        if (!firstTag) j.Raw(",\n");
+        firstTag = false;
+        j.Raw("{");
+        j.Key("tag");
+        j.Int(t);
+        j.Raw(",");
+        j.Key("layer");
+        j.Int(tag.Layer);
+        j.Raw(",");
+        j.Key("spacing");
+        j.Num(spacing);
+        j.Raw(",");
+        j.Key("ok");
+        j.Raw(status == GeomStatus::Ok ? "true" : "false");
+        j.Raw(",");
+        j.Key("lines");
+        j.Raw("[");
+        bool firstLine = true;
+        for (int32_t i = 0; i <= count && i < static_cast<int32_t>(d.EngLines.size()); ++i) {
+            const EngravingLine& line = d.EngLines[static_cast<size_t>(i)];
+            if (line.pCount < 1) continue; // pCount is the index of the last position
+            if (!firstLine) j.Raw(",");
+            firstLine = false;
+            j.Raw("{");
+            j.Key("i");
+            j.Int(i);
+            j.Raw(",");
+            j.Key("y");
+            j.Num(tag.miny + i * spacing);
+            j.Raw(",");
+            j.Key("x");
+            j.Array(Slots(line.pX, 0, line.pCount), [&](double x) { j.Num(x); });
+            j.Raw("}");
+        }
+        j.Raw("]}");
+    }
+    j.Raw("]}\n");
     return j.Take();
 }
 

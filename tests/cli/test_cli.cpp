@@ -163,3 +163,50 @@ TEST(CliDump, OptimiseOrdersTheCutAndSmoothDropsCollinearVertices)
 
 } // namespace
 } // namespace qx
+
+namespace qx {
+namespace {
+
+TEST(CliEngrave, PrintsTheScanLinesOfEachEngravingObject)
+{
+    test::TempDir dir;
+    Drawing d;
+    zPolyLine square;
+    square.PointXY = {{}, {0, 0}, {10, 0}, {10, 10}, {0, 10}, {0, 0}};
+    square.PointCount = 5;
+    square.Suit = "Polyline";
+    AddToLayer(d, 0, AppendPolyLine(d, square));
+    zSize box;
+    NormalizePolyLines(d, 1, box);
+    EngravingTag t;
+    t.Layer = t.Color = 8;
+    t.Count = 1;
+    t.Index.push_back(1);
+    d.EngTags.push_back(t);
+    d.EngTagCount = 1;
+    AddToLayer(d, 8, 1);
+    d.LayerPara[8].PauseOrDensity = 800; // 3 mm at 24 mm / 6400 steps
+    RebuildLayerOrder(d);
+    ASSERT_EQ(WriteDrawing(d, dir / "e.qxl"), "");
+
+    const CliRun r = Cli({"engrave", (dir / "e.qxl").string(), "--data-dir", dir.Path().string()});
+    ASSERT_EQ(r.status, CliOk) << r.err;
+    EXPECT_NE(r.out.find(R"("tag":1,"layer":8,"spacing":3,"ok":true)"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find(R"("y":3,"x":[0,10])"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find(R"("y":9,"x":[0,10])"), std::string::npos) << r.out;
+}
+
+TEST(CliConvert, WritesAPlotFile)
+{
+    test::TempDir dir;
+    WriteSample(dir / "a.qxl");
+    const CliRun r = Cli({"convert", (dir / "a.qxl").string(), (dir / "a.plt").string(), "--data-dir",
+                          dir.Path().string()});
+    ASSERT_EQ(r.status, CliOk) << r.err;
+    const CliRun back = Cli({"dump", (dir / "a.plt").string(), "--data-dir", dir.Path().string()});
+    ASSERT_EQ(back.status, CliOk) << back.err;
+    EXPECT_NE(back.out.find(R"("n":2)"), std::string::npos) << back.out;
+}
+
+} // namespace
+} // namespace qx
