@@ -30,7 +30,7 @@ void EnsureApp(const std::filesystem::path& settingsDir)
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QSettings::setDefaultFormat(QSettings::IniFormat);
     QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, QString::fromStdString(settingsDir.string()));
-    static QApplication app(argc, argv);
+    if (!QApplication::instance()) static QApplication app(argc, argv);
     QCoreApplication::setOrganizationName("Kelmora");
     QCoreApplication::setApplicationName("QXLASER-test");
     QSettings().remove("OpenHistory");

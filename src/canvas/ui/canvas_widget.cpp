@@ -2,12 +2,15 @@
 #include "canvas_widget.h"
 
 #include "cjk_font.h"
+#include "bitmap_picture.h"
 #include "raster_lines.h"
 
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QWheelEvent>
+
+#include <utility>
 
 
 namespace qx {
@@ -23,7 +26,7 @@ bool IsDrawn(const zPolyLine& p) { return (p.PSW & 129) == 0 || (p.PSW & 65) == 
 
 } // namespace
 
-CanvasWidget::CanvasWidget(const Drawing& drawing, QWidget* parent) : QWidget(parent), drawing_(drawing)
+CanvasWidget::CanvasWidget(Drawing& drawing, QWidget* parent) : QWidget(parent), drawing_(drawing)
 {
     setObjectName("Picture1");
     setMouseTracking(true);
@@ -178,21 +181,45 @@ void CanvasWidget::DrawWorkArea(QPainter& p) const
     p.drawPolyline(border, 5);
 }
 
-void CanvasWidget::DrawBitmaps(QPainter& p) const
+const QImage& CanvasWidget::PictureOf(int32_t bitmap)
 {
+    if (pictures_.size() <= static_cast<size_t>(bitmap)) pictures_.resize(static_cast<size_t>(bitmap) + 1);
+    const bmpEngraving& bmp = drawing_.BmpList[static_cast<size_t>(bitmap)];
+    Picture& pic = pictures_[static_cast<size_t>(bitmap)];
+    if (pic.data != bmp.bmpData.data() || pic.rows != bmp.bmpData.size()) {
+        pic.data = bmp.bmpData.data();
+        pic.rows = bmp.bmpData.size();
+        pic.image = BitmapPicture(bmp);
+    }
+    return pic.image;
+}
+
+void CanvasWidget::DrawBitmaps(QPainter& p)
+{
+    const auto pt = [&](double x, double y) {
+        const PixelPoint q = ToPixel(view_, x, y);
+        return QPoint(q.col, q.row);
+    };
     for (int32_t b = 1; b <= drawing_.BmpCount; ++b) {
         const bmpEngraving& bmp = drawing_.BmpList[static_cast<size_t>(b)];
         if (bmp.PSW & psw::Deleted) continue;
+        const QRect target(pt(bmp.spX, bmp.spY + bmp.beHeight), pt(bmp.spX + bmp.beWidth, bmp.spY));
+        const QImage& picture = PictureOf(b);
+        if (!picture.isNull() && target.intersects(backing_.rect()) && target.width() < 40000 && target.height() < 40000)
+            p.drawImage(target, picture);
         p.setPen(pens_[static_cast<size_t>(std::min<int>(bmp.Color, LayerCount - 1))]);
-        const auto pt = [&](double x, double y) {
-            const PixelPoint q = ToPixel(view_, x, y);
-            return QPoint(q.col, q.row);
-        };
         const QPoint frame[] = {pt(bmp.spX, bmp.spY), pt(bmp.spX + bmp.beWidth, bmp.spY),
                                 pt(bmp.spX + bmp.beWidth, bmp.spY + bmp.beHeight), pt(bmp.spX, bmp.spY + bmp.beHeight),
                                 pt(bmp.spX, bmp.spY)};
         p.drawPolyline(frame, 5);
     }
+}
+
+void CanvasWidget::BeginBitmapPlacement(int32_t bitmap)
+{
+    if (bitmap < 1 || bitmap > drawing_.BmpCount) return;
+    placing_ = bitmap;
+    SetViewTool(ViewTool::PlaceBitmap);
 }
 
 QImage CanvasWidget::RenderNow(QSize size)
@@ -242,6 +269,12 @@ void CanvasWidget::mouseMoveEvent(QMouseEvent* event)
         SetPointer(pos.x(), pos.y());
     }
     const zPoint w = ToWorld(view_, pos.x(), pos.y());
+    if (tool_ == ViewTool::PlaceBitmap && placing_ > 0 && placing_ <= drawing_.BmpCount) {
+        bmpEngraving& bmp = drawing_.BmpList[static_cast<size_t>(placing_)];
+        bmp.spX = w.X;
+        bmp.spY = w.Y;
+        DrawAll();
+    }
     emit PointerWorld(w.X, w.Y);
 }
 
@@ -254,6 +287,12 @@ void CanvasWidget::mousePressEvent(QMouseEvent* event)
         return;
     }
     if (event->button() != Qt::LeftButton) return;
+    if (tool_ == ViewTool::PlaceBitmap) {
+        const int32_t placed = std::exchange(placing_, 0);
+        SetViewTool(ViewTool::Idle);
+        emit BitmapPlaced(placed);
+        return;
+    }
     switch (tool_) {
     case ViewTool::Pan:
         panning_ = true;

@@ -12,6 +12,7 @@
 #include <QWidget>
 
 #include <array>
+#include <vector>
 
 namespace qx {
 
@@ -20,7 +21,7 @@ enum class ViewTool : uint8_t { Idle = 0, WindowDrag = 1, Pan = 2, ZoomIn = 3, Z
 class CanvasWidget : public QWidget {
     Q_OBJECT
 public:
-    CanvasWidget(const Drawing& drawing, QWidget* parent = nullptr);
+    CanvasWidget(Drawing& drawing, QWidget* parent = nullptr);
 
     // Table size in mm, for fitting an empty drawing and drawing the grid.
     void SetTable(double widthMm, double heightMm);
@@ -36,6 +37,10 @@ public:
     void SetViewTool(ViewTool tool);
     ViewTool Tool() const { return tool_; }
 
+    // Bitmap placement: pointer moves carry the bitmap's lower-left corner until a left press,
+    // which ends it and reports BitmapPlaced.
+    void BeginBitmapPlacement(int32_t bitmap);
+
     const ViewState& View() const { return view_; }
     void SetPointer(int x, int y);
     bool RedrawBusy() const { return renderTimer_.isActive(); }
@@ -44,6 +49,7 @@ public:
 
 signals:
     void PointerWorld(double x, double y);
+    void BitmapPlaced(int32_t bitmap);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -58,13 +64,13 @@ private:
     void StartRender();
     void RenderSlice();
     void DrawWorkArea(QPainter& p) const;
-    void DrawBitmaps(QPainter& p) const;
+    void DrawBitmaps(QPainter& p);
     // Draws polylines from next on; stops when the deadline (ms, -1 = none) has passed; returns
     // the next index.
     int32_t DrawPolylines(int32_t next, qint64 deadlineMs, const QElapsedTimer& clock);
     void UpdateCursor();
 
-    const Drawing& drawing_;
+    Drawing& drawing_; // read for drawing; bitmap placement moves the bitmap being placed
     ViewState view_;
     double tableWidth_ = 0.0;  // mm
     double tableHeight_ = 0.0; // mm
@@ -75,6 +81,15 @@ private:
     int32_t nextPoly_ = 1;
     ViewTool tool_ = ViewTool::Idle;
     bool panning_ = false;
+    int32_t placing_ = 0; // bitmap being placed, 0 = none
+    // Pictures of the bitmaps, rebuilt when a bitmap's pixel data changes.
+    struct Picture {
+        const void* data = nullptr;
+        size_t rows = 0;
+        QImage image;
+    };
+    std::vector<Picture> pictures_;
+    const QImage& PictureOf(int32_t bitmap);
 };
 
 } // namespace qx
