@@ -184,6 +184,9 @@ private:
 
     void Records()
     {
+        // Room for as many polylines as the bytes left could hold, so the collection is not
+        // moved again and again while a large file is read (a record takes at least 89 bytes).
+        d_.PolyLines.reserve(d_.PolyLines.size() + in_.Remaining() / 89);
         while (true) {
             const size_t at = in_.Pos();
             uint8_t tag = 0;
@@ -215,18 +218,23 @@ private:
 
     bool Polyline(bool mixed, size_t at)
     {
-        zPolyLine p;
         uint8_t kind = 0;
+        uint8_t pswByte = 0;
+        uint8_t layerByte = 0;
+        uint8_t color = 0;
         int32_t n = 0;
-        if (!in_.U8(kind) || !in_.U8(p.PSW) || !in_.U8(p.Layer) || !in_.U8(p.Color) || !in_.I32(n) || !ReadSize(in_, p.pRECT))
+        zSize box;
+        if (!in_.U8(kind) || !in_.U8(pswByte) || !in_.U8(layerByte) || !in_.U8(color) || !in_.I32(n) || !ReadSize(in_, box))
             return Cut("polyline", at);
         if (n < 0) {
             result_.Stop(ReadStatus::Partial, "polyline record with point count " + std::to_string(n) + " at " + At(at));
             return false;
         }
         if ((static_cast<uint64_t>(n) + 1) * 16 > in_.Remaining()) return Cut("polyline", at);
-        p.PointCount = n;
-        p.PointXY.resize(static_cast<size_t>(n) + 1);
+        // Sized once: this runs a million times for a large drawing.
+        zPolyLine p{.PointXY = std::vector<zPoint>(static_cast<size_t>(n) + 1), .PointCount = n, .pRECT = box,
+                    .PSW = pswByte, .Layer = layerByte, .Color = color,
+                    .Suit = kind < KindNames.size() ? KindNames[kind] : ""};
         for (zPoint& pt : p.PointXY) {
             in_.F64(pt.X);
             in_.F64(pt.Y);
@@ -238,7 +246,6 @@ private:
                 return true;
             }
         }
-        p.Suit = kind < KindNames.size() ? KindNames[kind] : "";
         p.PSW &= static_cast<uint8_t>(~psw::Selected);
         if (mixed) p.PSW |= psw::Mixed;
         const bool live = n >= 2;
