@@ -1,6 +1,8 @@
 // The commands of qxlaser-cli.
 #include "cli_commands.h"
 
+#include "cli_session.h"
+
 #include "data_dir.h"
 #include "device_commands.h"
 #include "dqk_laser.h"
@@ -24,41 +26,6 @@ constexpr const char* Usage =
     "       qxlaser-cli convert IN OUT [--data-dir DIR]       (OUT: .qxl, .wxz or .plt)\n"
     "       qxlaser-cli engrave FILE [--data-dir DIR]         (scan lines of each engraving object)\n";
 
-// The program state a command works on, loaded from the data folder as QXLASER does at start.
-struct Session {
-    std::filesystem::path dataDir;
-    Drawing drawing;
-    MachineSettings machine;
-    dqkLaser lib;
-
-    explicit Session(std::filesystem::path dir) : dataDir(std::move(dir))
-    {
-        LoadSettings(dataDir, drawing, machine, lib);
-        ReadLayerFile(dataDir, drawing.LayerPara);
-    }
-};
-
-// How dump prepares a drawing beyond what Open does.
-struct OpenOptions {
-    bool optimise = false; // open as with OpenOrder 1: the cut order comes from the optimiser
-    bool smooth = false;   // smooth every polyline after opening
-};
-
-// Opens path; reports problems on err. Returns CliOk, CliPartial or CliError.
-int Open(Session& s, const std::string& path, std::ostream& err, const OpenOptions& options = {})
-{
-    if (options.optimise) s.machine.System.OpenOrder = 1;
-    ForeignHooks hooks = PrepHooks(s.machine);
-    hooks.ReloadLayerPara = [&s](LayerParams& p) { ReadLayerFile(s.dataDir, p); };
-    const ReadResult r = OpenDrawing(s.drawing, s.machine, s.lib, path, hooks);
-    for (const std::string& m : r.messages) err << path << ": " << m << '\n';
-    if (options.smooth) SmoothAll(s.drawing, SmoothSettings::From(s.machine.System));
-    switch (r.status) {
-    case ReadStatus::Complete: return CliOk;
-    case ReadStatus::Partial: return CliPartial;
-    default: return CliError;
-    }
-}
 
 } // namespace
 
@@ -92,15 +59,15 @@ int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream
     if (command == "device") return RunDeviceCli({positional.begin() + 1, positional.end()}, dataDir, out, err);
     if (IsJobCommand(command)) return RunJobCli(positional, dataDir, out, err);
     if (command == "dump" && positional.size() == 2) {
-        Session s(dataDir);
-        const int status = Open(s, positional[1], err, dumpOptions);
+        CliSession s(dataDir);
+        const int status = OpenInSession(s, positional[1], err, dumpOptions);
         if (status == CliError) return status;
         out << DumpDrawingJson(s.drawing);
         return status;
     }
     if (command == "convert" && positional.size() == 3) {
-        Session s(dataDir);
-        const int status = Open(s, positional[1], err);
+        CliSession s(dataDir);
+        const int status = OpenInSession(s, positional[1], err);
         if (status == CliError) return status;
         const bool plot = EndsWithNoCase(positional[2], ".plt");
         if (!plot && KindOfPath(positional[2]) == DrawingKind::Other) {
@@ -116,8 +83,8 @@ int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream
         return status;
     }
     if (command == "engrave" && positional.size() == 2) {
-        Session s(dataDir);
-        const int status = Open(s, positional[1], err);
+        CliSession s(dataDir);
+        const int status = OpenInSession(s, positional[1], err);
         if (status == CliError) return status;
         out << EngravingLinesJson(s.drawing, s.lib, s.machine.MmPerPulseY());
         return status;

@@ -1,6 +1,8 @@
 // JSON text of a drawing; numbers at full double precision.
 #include "dump_json.h"
 
+#include "json_writer.h"
+
 #include "dqk_laser.h"
 
 #include <charconv>
@@ -9,60 +11,6 @@
 namespace qx {
 
 namespace {
-
-class Json {
-public:
-    void Raw(std::string_view s) { out_ += s; }
-    void Num(double v)
-    {
-        if (!std::isfinite(v)) {
-            out_ += "null";
-            return;
-        }
-        char buf[64];
-        const auto r = std::to_chars(buf, buf + sizeof buf, v);
-        out_.append(buf, r.ptr);
-    }
-    void Int(long long v) { out_ += std::to_string(v); }
-    void Str(std::string_view s)
-    {
-        out_ += '"';
-        for (char c : s) {
-            const auto u = static_cast<unsigned char>(c);
-            if (c == '"' || c == '\\') {
-                out_ += '\\';
-                out_ += c;
-            } else if (u < 0x20) {
-                char buf[8];
-                std::snprintf(buf, sizeof buf, "\\u%04x", u);
-                out_ += buf;
-            } else {
-                out_ += c;
-            }
-        }
-        out_ += '"';
-    }
-    void Key(std::string_view k)
-    {
-        Str(k);
-        out_ += ':';
-    }
-    template <typename T, typename F> void Array(const T& items, F&& each)
-    {
-        out_ += '[';
-        bool first = true;
-        for (const auto& item : items) {
-            if (!first) out_ += ',';
-            first = false;
-            each(item);
-        }
-        out_ += ']';
-    }
-    std::string Take() { return std::move(out_); }
-
-private:
-    std::string out_;
-};
 
 // Slots first .. last of v (clamped to its size), for JSON arrays.
 template <typename T> std::vector<T> Slots(const std::vector<T>& v, long long first, long long last)
@@ -77,7 +25,7 @@ template <typename T> std::vector<T> Slots(const std::vector<T>& v, long long fi
 
 std::string DumpDrawingJson(const Drawing& d)
 {
-    Json j;
+    JsonWriter j;
     j.Raw("{");
     j.Key("polylines");
     j.Raw("[");
@@ -204,7 +152,7 @@ std::string DumpDrawingJson(const Drawing& d)
 
 std::string EngravingLinesJson(Drawing& d, const dqkLaser& lib, double mmPerStepY)
 {
-    Json j;
+    JsonWriter j;
     j.Raw("{");
     j.Key("tags");
     j.Raw("[");

@@ -2,6 +2,8 @@
 #include "job_commands.h"
 
 #include "cli_commands.h"
+#include "cli_session.h"
+#include "json_writer.h"
 #include "cut_order.h"
 #include "dqk_laser.h"
 #include "drawing.h"
@@ -25,49 +27,7 @@ namespace qx {
 
 namespace {
 
-// The program state loaded from the data folder as QXLASER does at start.
-struct JobSession {
-    Drawing drawing;
-    MachineSettings machine;
-    dqkLaser lib;
 
-    explicit JobSession(const std::filesystem::path& dataDir)
-    {
-        LoadSettings(dataDir, drawing, machine, lib);
-        ReadLayerFile(dataDir, drawing.LayerPara);
-    }
-};
-
-class Json {
-public:
-    void Raw(std::string_view s) { out_ += s; }
-    void Num(double v)
-    {
-        if (!std::isfinite(v)) {
-            out_ += "null";
-            return;
-        }
-        char buf[64];
-        const auto r = std::to_chars(buf, buf + sizeof buf, v);
-        out_.append(buf, r.ptr);
-    }
-    void Key(std::string_view k)
-    {
-        out_ += '"';
-        out_ += k;
-        out_ += "\": ";
-    }
-    void Field(std::string_view k, double v, bool last = false)
-    {
-        Key(k);
-        Num(v);
-        if (!last) out_ += ", ";
-    }
-    std::string Take() { return std::move(out_); }
-
-private:
-    std::string out_;
-};
 
 bool ParseNumber(const std::string& text, double& v)
 {
@@ -87,16 +47,6 @@ std::optional<std::vector<uint8_t>> ReadBytes(const std::string& path, std::ostr
     return std::vector<uint8_t>(p, p + bytes->size());
 }
 
-int Open(JobSession& s, const std::string& path, std::ostream& err)
-{
-    const ReadResult r = OpenDrawing(s.drawing, s.machine, s.lib, path);
-    for (const std::string& m : r.messages) err << path << ": " << m << '\n';
-    switch (r.status) {
-    case ReadStatus::Complete: return CliOk;
-    case ReadStatus::Partial: return CliPartial;
-    default: return CliError;
-    }
-}
 
 int MakeJob(const std::vector<std::string>& args, const std::filesystem::path& dataDir, std::ostream& out,
             std::ostream& err)
@@ -125,8 +75,8 @@ int MakeJob(const std::vector<std::string>& args, const std::filesystem::path& d
         err << "usage:\n" << JobUsage;
         return CliError;
     }
-    JobSession s(dataDir);
-    const int status = Open(s, files[0], err);
+    CliSession s(dataDir);
+    const int status = OpenInSession(s, files[0], err);
     if (status == CliError) return status;
     Drawing& d = s.drawing;
     if (optimise) {
@@ -151,7 +101,7 @@ int MakeJob(const std::vector<std::string>& args, const std::filesystem::path& d
         err << problem << '\n';
         return CliError;
     }
-    Json j;
+    JsonWriter j;
     j.Raw("{");
     j.Field("paths", report.paths);
     j.Field("engraving_objects", report.engravingObjects);
@@ -171,7 +121,7 @@ int Decode(const std::vector<std::string>& args, const std::filesystem::path& da
     }
     const auto bytes = ReadBytes(args[1], err);
     if (!bytes) return CliError;
-    JobSession s(dataDir);
+    CliSession s(dataDir);
     const JobStats stats = DecodeJob(*bytes, s.machine);
     if (!stats.ok) {
         err << args[1] << ": malformed job stream: " << stats.error << '\n';
@@ -193,7 +143,7 @@ int ImportJob(const std::vector<std::string>& args, const std::filesystem::path&
     }
     const auto bytes = ReadBytes(args[1], err);
     if (!bytes) return CliError;
-    JobSession s(dataDir);
+    CliSession s(dataDir);
     Drawing& d = s.drawing;
     ResetDrawing(d);
     const ReadResult r = ParseReData(std::as_bytes(std::span(*bytes)), d, s.machine);
@@ -221,7 +171,7 @@ bool IsJobCommand(const std::string& word) { return word == "job" || word == "de
 std::string JobStatsJson(const JobStats& s, double pulsePerMmX, int32_t speedDivisor)
 {
     const double toMmPerS = (speedDivisor > 0 ? speedDivisor : 10) / pulsePerMmX;
-    Json j;
+    JsonWriter j;
     j.Raw("{\n  ");
     j.Field("signature", s.signature ? 1 : 0);
     j.Field("paths", s.paths);

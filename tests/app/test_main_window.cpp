@@ -7,6 +7,7 @@
 #include "settings.h"
 #include "side_panel.h"
 #include "test_paths.h"
+#include "test_shapes.h"
 
 #include <QAction>
 #include <QApplication>
@@ -40,27 +41,10 @@ void EnsureApp(const std::filesystem::path& settingsDir)
 void WriteSample(const std::filesystem::path& path)
 {
     Drawing d;
-    auto add = [&](std::vector<zPoint> pts, uint8_t layer, bool mixed) {
-        zPolyLine p;
-        p.PointXY.insert(p.PointXY.end(), pts.begin(), pts.end());
-        p.PointCount = static_cast<int32_t>(pts.size());
-        p.Layer = p.Color = layer;
-        p.Suit = "Polyline";
-        if (mixed) p.PSW = psw::Mixed;
-        zSize box{-1e9, 1e9, -1e9, 1e9};
-        for (size_t i = 1; i < p.PointXY.size(); ++i) {
-            box.maxx = std::max(box.maxx, p.PointXY[i].X);
-            box.minx = std::min(box.minx, p.PointXY[i].X);
-            box.maxy = std::max(box.maxy, p.PointXY[i].Y);
-            box.miny = std::min(box.miny, p.PointXY[i].Y);
-        }
-        p.pRECT = box;
-        AddToLayer(d, mixed ? MixedLayer : layer, AppendPolyLine(d, p));
-    };
-    add({{10, 10}, {200, 10}, {200, 120}, {10, 120}, {10, 10}}, 3, false);
-    add({{30, 30}, {180, 100}}, 0, false);
-    add({{50, 60}, {90, 60}, {70, 95}, {50, 60}}, 5, true);
-    d.DrawSize = zSize{200, 10, 120, 10};
+    test::AddShape(d, {{10, 10}, {200, 10}, {200, 120}, {10, 120}, {10, 10}}, 3);
+    test::AddShape(d, {{30, 30}, {180, 100}}, 0);
+    test::AddShape(d, {{50, 60}, {90, 60}, {70, 95}, {50, 60}}, 5, true);
+    CalcDrawSize(d);
     RebuildLayerOrder(d);
     ASSERT_EQ(WriteDrawing(d, path), "");
 }

@@ -4,6 +4,7 @@
 #include "file_io.h"
 #include "native_file.h"
 #include "test_paths.h"
+#include "test_shapes.h"
 
 #include <gtest/gtest.h>
 
@@ -30,21 +31,9 @@ CliRun Cli(std::vector<std::string> args)
 void WriteSample(const std::filesystem::path& path)
 {
     Drawing d;
-    auto add = [&](std::vector<zPoint> pts, uint8_t layer, bool mixed) {
-        zPolyLine p;
-        p.PointXY.insert(p.PointXY.end(), pts.begin(), pts.end());
-        p.PointCount = static_cast<int32_t>(pts.size());
-        p.Layer = p.Color = layer;
-        p.Suit = "Polyline";
-        if (mixed) p.PSW = psw::Mixed;
-        const int32_t n = AppendPolyLine(d, p);
-        AddToLayer(d, mixed ? MixedLayer : layer, n);
-    };
-    add({{0, 0}, {10, 0}, {10, 10}, {0, 0}}, 1, false);
-    add({{0.125, 1}, {5, 1.5}}, 3, true);
-    zSize box;
-    NormalizePolyLines(d, 1, box);
-    d.DrawSize = box;
+    test::AddShape(d, {{0, 0}, {10, 0}, {10, 10}, {0, 0}}, 1);
+    test::AddShape(d, {{0.125, 1}, {5, 1.5}}, 3, true);
+    CalcDrawSize(d);
     EngravingTag t;
     t.Layer = t.Color = 8;
     t.Count = 1;

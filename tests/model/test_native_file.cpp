@@ -4,6 +4,7 @@
 #include "file_io.h"
 #include "native_file.h"
 #include "test_paths.h"
+#include "test_shapes.h"
 
 #include <gtest/gtest.h>
 
@@ -14,20 +15,7 @@
 namespace qx {
 namespace {
 
-int32_t AddShape(Drawing& d, std::initializer_list<zPoint> pts, uint8_t layer, bool mixed = false)
-{
-    zPolyLine p;
-    for (const zPoint& q : pts) p.PointXY.push_back(q);
-    p.PointCount = static_cast<int32_t>(pts.size());
-    p.Layer = p.Color = layer;
-    p.Suit = "Polyline";
-    if (mixed) p.PSW |= psw::Mixed;
-    const int32_t n = AppendPolyLine(d, p);
-    AddToLayer(d, mixed ? MixedLayer : (layer & 7), n);
-    zSize box;
-    NormalizePolyLines(d, n, box);
-    return n;
-}
+using test::AddShape;
 
 int32_t AddTag(Drawing& d, uint8_t layer, std::vector<int32_t> outlines)
 {

@@ -1,6 +1,7 @@
 // Writing and reading WXZ exchange files.
 #include "dqk_laser.h"
 #include "extents.h"
+#include "test_shapes.h"
 #include "wxz_file.h"
 
 #include <gtest/gtest.h>
@@ -35,18 +36,7 @@ std::vector<std::string> Lines(const std::string& text)
 
 constexpr size_t HeaderLines = 4 + 40 + 175 + 3 + 1 + 1 + 23 + 2;
 
-int32_t AddShape(Drawing& d, std::vector<zPoint> pts, uint8_t layer)
-{
-    zPolyLine p;
-    p.PointXY.insert(p.PointXY.end(), pts.begin(), pts.end());
-    p.PointCount = static_cast<int32_t>(pts.size());
-    p.Layer = p.Color = layer;
-    const int32_t n = AppendPolyLine(d, p);
-    AddToLayer(d, layer & 7, n);
-    zSize box;
-    NormalizePolyLines(d, n, box);
-    return n;
-}
+using test::AddShape;
 
 TEST(WriteWxz, ClosedRectangleIsOneClosedPolylineRecordAndReadsBackIntoTheMixedLayer)
 {
