@@ -2,6 +2,7 @@
 // named on the command line.
 #include "app_state.h"
 #include "data_dir.h"
+#include "device_panel.h"
 #include "file_commands.h"
 #include "main_window.h"
 #include "settings.h"
@@ -38,5 +39,7 @@ int main(int argc, char** argv)
         const std::string path = qx::CommandLineDrawing(args.mid(1).join(' ').toStdString());
         if (!path.empty()) window.FileOpen(QString::fromStdString(path));
     }
+    // Link start-up: the port scan, then the controller status poll.
+    window.Device()->Start();
     return app.exec();
 }

@@ -2,6 +2,7 @@
 #include "main_window.h"
 
 #include "canvas_widget.h"
+#include "device_panel.h"
 #include "extents.h"
 #include "file_association.h"
 #include "file_commands.h"
@@ -142,6 +143,8 @@ MainWindow::MainWindow(AppState& state, QWidget* parent)
         setGeometry(area.left(), area.top(), area.width(), std::max(300, area.height() - twips430));
     }
     canvas_->FitDrawing();
+    device_ = new DevicePanel(state_.machine, state_.dataDir, panel_->DeviceStatus(), panel_->MachineControlBody(),
+                              panel_->DeviceFilesBody(), this);
 }
 
 void MainWindow::BuildMenus()

@@ -18,6 +18,7 @@ class QToolBar;
 namespace qx {
 
 class CanvasWidget;
+class DevicePanel;
 class SidePanel;
 
 class MainWindow : public QMainWindow {
@@ -36,6 +37,7 @@ public:
 
     CanvasWidget* Canvas() const { return canvas_; }
     SidePanel* Panel() const { return panel_; }
+    DevicePanel* Device() const { return device_; }
     // Where the desktop registration is written (the user's XDG data folder by default).
     void SetXdgDataHome(std::filesystem::path dir) { xdgDataHome_ = std::move(dir); }
 
@@ -64,6 +66,7 @@ private:
     AppState& state_;
     CanvasWidget* canvas_ = nullptr;
     SidePanel* panel_ = nullptr;
+    DevicePanel* device_ = nullptr;
     QLabel* progressLabel_ = nullptr;
     QLabel* statusPanels_[3] = {nullptr, nullptr, nullptr};
     QString currentFile_;

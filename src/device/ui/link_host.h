@@ -1,0 +1,68 @@
+// The port, clock and event pump behind the program's link: the machine's serial devices in their
+// saved slots and, when enabled, the controller emulator in the first free slot with its store in
+// the data folder. The emulator runs on the real clock, driven from the Qt event loop.
+#pragma once
+
+#include "controller_emulator.h"
+#include "port_switch.h"
+#include "port_table.h"
+#include "qt_serial_port.h"
+#include "sim_loop.h"
+#include "virtual_port.h"
+
+#include <QObject>
+#include <QTimer>
+
+#include <filesystem>
+#include <memory>
+
+namespace qx {
+
+inline constexpr const char* EmulatorStoreFolder = "emulator";
+
+struct LinkHostOptions {
+    std::filesystem::path dataDir;
+    bool serialPorts = true; // the machine's serial devices
+    bool emulator = true;    // the emulated controller in a free slot
+};
+
+class LinkHost : public QObject {
+public:
+    explicit LinkHost(const LinkHostOptions& options, QObject* parent = nullptr);
+    ~LinkHost() override;
+    LinkHost(const LinkHost&) = delete;
+    LinkHost& operator=(const LinkHost&) = delete;
+
+    SerialPort& Port() { return switch_; }
+    Clock& Clk() { return clock_; }
+    EventPump& Pump() { return pump_; }
+    ControllerEmulator* Emulator() { return emulator_.get(); }
+    int EmulatorSlot() const { return emulatorSlot_; }
+
+private:
+    // Waits in the Qt event loop, and lets the emulator's due work run first; while the emulator
+    // has work scheduled a wait lasts at most 1 ms, so its byte timing keeps up.
+    class HostPump : public EventPump {
+    public:
+        void ProcessEvents(int64_t maxWaitMs) override;
+        SimLoop* sim = nullptr;
+
+    private:
+        QtEventPump qt_;
+    };
+
+    void Drive();
+
+    PortTable table_;
+    std::unique_ptr<QtSerialPort> serial_;
+    std::unique_ptr<SimLoop> sim_;
+    std::unique_ptr<ControllerEmulator> emulator_;
+    std::unique_ptr<VirtualPort> virtual_;
+    PortSwitch switch_;
+    QtClock clock_;
+    HostPump pump_;
+    QTimer driver_; // runs the emulator's due work while the program waits for nothing
+    int emulatorSlot_ = 0;
+};
+
+} // namespace qx

@@ -1,0 +1,174 @@
+// The device panel in the real main window on the offscreen platform, with the emulated
+// controller behind a port slot: start-up finds it, its files are listed, the poll follows a job.
+#include "controller_emulator.h"
+#include "device_panel.h"
+#include "link_host.h"
+#include "main_window.h"
+#include "sim_loop.h"
+#include "test_paths.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QSettings>
+#include <QTimer>
+#include <QTreeWidget>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <iterator>
+#include <ostream>
+
+// Readable QString values in failure messages.
+inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
+
+namespace qx {
+namespace {
+
+void EnsureApp(const std::filesystem::path& settingsDir)
+{
+    static int argc = 1;
+    static char name[] = "device_panel_tests";
+    static char* argv[] = {name, nullptr};
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QSettings::setDefaultFormat(QSettings::IniFormat);
+    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, QString::fromStdString(settingsDir.string()));
+    // Never destroyed: tearing Qt down among the exit-time destructors can crash.
+    if (!QApplication::instance()) new QApplication(argc, argv);
+    QCoreApplication::setOrganizationName("Kelmora");
+    QCoreApplication::setApplicationName("QXLASER-test");
+}
+
+// Processes events until pred holds or ms have passed on the real clock.
+bool WaitUntil(const std::function<bool()>& pred, int ms)
+{
+    QElapsedTimer t;
+    t.start();
+    while (!pred()) {
+        if (t.elapsed() > ms) return pred();
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    }
+    return true;
+}
+
+// A job stream whose only motion is a 40000-step travel: about 10 s on the emulator.
+std::vector<uint8_t> LongJob()
+{
+    const uint8_t motion[] = {0x17, 0x03, 0x40, 0x9C, 0x00, 0x27}; // travel dx = 0x9C40, end
+    std::vector<uint8_t> job(32 + sizeof motion, 0x5A);
+    std::copy(std::begin(motion), std::end(motion), job.begin() + 32);
+    return job;
+}
+
+// The main window with the link's settings for the test; message boxes are recorded and closed.
+struct DeviceFixture {
+    test::TempDir dir;
+    AppState state;
+    std::unique_ptr<MainWindow> window;
+    QStringList messages;
+    QTimer closer;
+
+    explicit DeviceFixture(bool emulator)
+    {
+        EnsureApp(dir / "settings");
+        QSettings settings;
+        settings.setValue(SerialPortsSettingKey, false); // no real hardware in a test
+        settings.setValue(EmulatorSettingKey, emulator);
+        settings.sync();
+        state.dataDir = dir.Path();
+        QObject::connect(&closer, &QTimer::timeout, [this] {
+            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+                messages << box->text();
+                box->reject();
+            }
+        });
+        closer.start(20);
+    }
+    void Open()
+    {
+        window = std::make_unique<MainWindow>(state);
+        window->resize(1200, 800);
+        window->show();
+        window->Device()->Start();
+    }
+    QString Status() const { return window->findChild<QLabel*>("Frame4")->text(); }
+    template <typename T> T* Find(const char* name) const
+    {
+        T* w = window->findChild<T*>(name);
+        EXPECT_NE(w, nullptr) << name;
+        return w;
+    }
+};
+
+TEST(DevicePanel, FindsTheEmulatorListsItsFilesAndFollowsAJob)
+{
+    DeviceFixture f(true);
+    {
+        // The emulator's store persists in the data folder: put two files there first.
+        SimLoop loop;
+        EmulatorConfig config;
+        config.storeDir = f.dir / EmulatorStoreFolder;
+        ControllerEmulator emulator(loop, config);
+        emulator.AddFile("LONGJOB", LongJob());
+        emulator.AddFile("SECOND", std::vector<uint8_t>(600, 0));
+    }
+    f.Open();
+    EXPECT_EQ(f.Status(), QString::fromUtf8("无设备！"));
+
+    auto* devices = f.Find<QComboBox>("ImageCombo1");
+    ASSERT_EQ(devices->count(), 2);
+    EXPECT_EQ(devices->currentText(), QString::fromUtf8("COM1(QX-EMULATOR)"));
+    EXPECT_EQ(devices->itemText(1), QString::fromUtf8("刷新设备列表"));
+
+    // The first poll connects: status line, and the file table read on the way.
+    ASSERT_TRUE(WaitUntil([&] { return f.Status() == QString::fromUtf8("设备就绪！"); }, 3000)) << f.Status().toStdString();
+    EXPECT_TRUE(f.window->Device()->Link()->DevOnline);
+    auto* tree = f.Find<QTreeWidget>("TreeView1");
+    ASSERT_EQ(tree->topLevelItemCount(), 1);
+    QTreeWidgetItem* root = tree->topLevelItem(0);
+    EXPECT_EQ(root->text(0), QString::fromUtf8("设备文件夹"));
+    ASSERT_EQ(root->childCount(), 2);
+    EXPECT_EQ(root->child(0)->text(0), "LONGJOB");
+    EXPECT_EQ(root->child(1)->text(0), "SECOND");
+    EXPECT_TRUE(f.Find<QLabel>("Label14")->text().startsWith(QString::fromUtf8("总容量：8192KB")));
+
+    // A click on a file makes it the controller's current file.
+    emit tree->itemClicked(root->child(0), 0);
+    ControllerEmulator* emulator = f.window->Device()->Host()->Emulator();
+    ASSERT_TRUE(WaitUntil([&] { return emulator->CurrentNo() == 1; }, 2000));
+    EXPECT_EQ(tree->currentItem(), root->child(0));
+
+    // Start: the poll sees DSR held and starts the job timer; stop: ready again.
+    QString panel4;
+    QObject::connect(f.window->Device(), &DevicePanel::StatusTextsChanged,
+                     [&](const QString&, const QString& p4, const QString&) { panel4 = p4; });
+    f.Find<QPushButton>("cmdStart")->click();
+    EXPECT_TRUE(emulator->Running());
+    ASSERT_TRUE(WaitUntil([&] { return f.Status() == QString::fromUtf8("设备正在运行！"); }, 2000));
+    EXPECT_TRUE(panel4.startsWith(QString::fromUtf8("当前加工时间：00：00：")));
+    f.Find<QPushButton>("cmdStop")->click();
+    EXPECT_FALSE(emulator->Running());
+    ASSERT_TRUE(WaitUntil([&] { return f.Status() == QString::fromUtf8("设备就绪！"); }, 2000));
+    EXPECT_TRUE(f.messages.isEmpty()) << f.messages.join('\n').toStdString();
+}
+
+TEST(DevicePanel, WithoutEmulatorOrPortsOnlyTheRefreshItemIsOffered)
+{
+    DeviceFixture f(false);
+    f.Open();
+    EXPECT_EQ(f.window->Device()->Host()->Emulator(), nullptr);
+    auto* devices = f.Find<QComboBox>("ImageCombo1");
+    ASSERT_EQ(devices->count(), 1);
+    EXPECT_EQ(devices->currentText(), QString::fromUtf8("刷新设备列表"));
+    ASSERT_EQ(f.messages.size(), 1);
+    EXPECT_TRUE(f.messages[0].startsWith(QString::fromUtf8("没有可用的端口资源")));
+    ASSERT_TRUE(WaitUntil([&] { return f.window->Device()->Link()->PollEnabled; }, 1000));
+    EXPECT_EQ(f.Status(), QString::fromUtf8("无设备！"));
+}
+
+} // namespace
+} // namespace qx
