@@ -12,6 +12,7 @@
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QMessageBox>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QSettings>
 #include <QTimer>
@@ -21,6 +22,8 @@
 #include <algorithm>
 #include <functional>
 #include <iterator>
+#include <memory>
+#include <span>
 #include <ostream>
 
 // Readable QString values in failure messages.
@@ -154,6 +157,75 @@ TEST(DevicePanel, FindsTheEmulatorListsItsFilesAndFollowsAJob)
     EXPECT_FALSE(emulator->Running());
     ASSERT_TRUE(WaitUntil([&] { return f.Status() == QString::fromUtf8("设备就绪！"); }, 2000));
     EXPECT_TRUE(f.messages.isEmpty()) << f.messages.join('\n').toStdString();
+}
+
+using Packets = std::vector<std::vector<uint8_t>>;
+
+struct HoldRow {
+    const char* name;
+    const char* button;
+    bool stepMode;
+    bool releaseEarly; // the release is posted before the press, so it runs inside the press's exchange
+    Packets sent;
+};
+
+// Presses and releases each row's button with real mouse events and compares what the controller took.
+void RunHoldRows(std::span<const HoldRow> rows)
+{
+    DeviceFixture f(true);
+    f.Open();
+    ASSERT_TRUE(WaitUntil([&] { return f.Status() == QString::fromUtf8("设备就绪！"); }, 3000));
+    ControllerEmulator* emulator = f.window->Device()->Host()->Emulator();
+    auto* step = f.Find<QPushButton>("chkStep");
+    for (const HoldRow& row : rows) {
+        SCOPED_TRACE(row.name);
+        step->setChecked(row.stepMode);
+        auto* button = f.Find<QPushButton>(row.button);
+        const QPointF at(button->width() / 2.0, button->height() / 2.0);
+        auto mouse = [&](QEvent::Type type) {
+            return new QMouseEvent(type, at, button->mapToGlobal(at), Qt::LeftButton,
+                                   type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
+        };
+        const size_t before = emulator->packets.size();
+        std::unique_ptr<QMouseEvent> press(mouse(QEvent::MouseButtonPress));
+        if (row.releaseEarly) {
+            QCoreApplication::postEvent(button, mouse(QEvent::MouseButtonRelease));
+            QCoreApplication::sendEvent(button, press.get());
+        } else {
+            QCoreApplication::sendEvent(button, press.get());
+            std::unique_ptr<QMouseEvent> release(mouse(QEvent::MouseButtonRelease));
+            QCoreApplication::sendEvent(button, release.get());
+        }
+        WaitUntil([&] { return emulator->packets.size() >= before + row.sent.size(); }, 1000);
+        QCoreApplication::processEvents();
+        const Packets got(emulator->packets.begin() + static_cast<std::ptrdiff_t>(before), emulator->packets.end());
+        EXPECT_EQ(got, row.sent);
+    }
+    EXPECT_FALSE(emulator->LaserOn());
+}
+
+TEST(DevicePanel, HoldButtonsSendTheirStartOnPressAndStopOnRelease)
+{
+    const HoldRow rows[] = {
+        {"jog right", "cmdRight", false, false, {{0xFF, 0x0A, 0x01, 0x22, 0x00}, {0xFF, 0x0A, 0x03, 0x26, 0x00}}},
+        {"jog up", "cmdUp", false, false, {{0xFF, 0x0A, 0x02, 0x22, 0x00}, {0xFF, 0x0A, 0x03, 0x26, 0x00}}},
+        {"step down", "cmdDown", true, false, {{0xFF, 0x0F, 0x02, 0x21, 0x00}}},
+        {"step left", "cmdLeft", true, false, {{0xFF, 0x0F, 0x01, 0x21, 0x00}}},
+        {"laser", "cmdLaser", false, false, {{0xFF, 0x0E, 0x03, 0x00}, {0xFF, 0x0E, 0x83, 0x00}}},
+    };
+    RunHoldRows(rows);
+}
+
+// A release inside the press's exchange puts its stop packet into SendBuf before Exchange refuses
+// it as busy, so the press sends the stop in place of its start: FF 0A 03 26 00 twice. Enable once
+// the link leaves SendBuf alone while an exchange runs.
+TEST(DevicePanel, DISABLED_HoldButtonsReleasedDuringThePressStillSendTheStartFirst)
+{
+    const HoldRow rows[] = {
+        {"jog right", "cmdRight", false, true, {{0xFF, 0x0A, 0x01, 0x22, 0x00}, {0xFF, 0x0A, 0x03, 0x26, 0x00}}},
+        {"laser", "cmdLaser", false, true, {{0xFF, 0x0E, 0x03, 0x00}, {0xFF, 0x0E, 0x83, 0x00}}},
+    };
+    RunHoldRows(rows);
 }
 
 TEST(DevicePanel, WithoutEmulatorOrPortsOnlyTheRefreshItemIsOffered)
