@@ -4,24 +4,35 @@
 #include "device_commands.h"
 
 #include "controller_emulator.h"
+#include "cut_order.h"
 #include "device_link.h"
 #include "dqk_laser.h"
 #include "drawing.h"
+#include "extents.h"
 #include "file_io.h"
 #include "file_store.h"
+#include "generate_job.h"
+#include "job_download.h"
+#include "job_file.h"
 #include "machine_control.h"
 #include "number_text.h"
+#include "open_drawing.h"
 #include "parameters.h"
+#include "parse_redata.h"
 #include "posix_serial_port.h"
 #include "settings.h"
 #include "sim_loop.h"
 #include "text_util.h"
 #include "virtual_port.h"
 
+#include <chrono>
 #include <cmath>
+#include <iostream>
 #include <memory>
 #include <optional>
 #include <ostream>
+
+#include <unistd.h>
 
 namespace qx {
 
@@ -29,6 +40,7 @@ namespace {
 
 constexpr int CliOkStatus = 0;
 constexpr int CliErrorStatus = 1;
+constexpr int CliPartialStatus = 2;
 
 // Messages go to the error stream; questions are answered with the preselected button, so a
 // batch run never formats or deletes anything on its own.
@@ -66,6 +78,10 @@ struct Options {
     std::filesystem::path emulatorDir;
     bool emulator = false;
     int fileNo = 0;
+    // send
+    std::string name;
+    DownloadProps props;
+    bool optimise = false;
 };
 
 int ParsePort(const std::string& text)
@@ -102,6 +118,29 @@ std::optional<Options> Parse(const std::vector<std::string>& args, std::ostream&
                 return std::nullopt;
             }
             o.fileNo = static_cast<int>(*v);
+        } else if (a == "--name") {
+            if (!hasValue) {
+                err << "--name needs a file name\n";
+                return std::nullopt;
+            }
+            o.name = args[++i];
+        } else if (a == "--repeat" || a == "--rows" || a == "--cols") {
+            const auto v = hasValue ? ParseNumber(args[++i]) : std::nullopt;
+            if (!v || *v < 0 || *v != std::nearbyint(*v) || *v > 1e9) {
+                err << a << " needs a whole number\n";
+                return std::nullopt;
+            }
+            const auto n = static_cast<long long>(*v);
+            (a == "--repeat" ? o.props.repeat : a == "--rows" ? o.props.rows : o.props.cols) = n;
+        } else if (a == "--row-gap" || a == "--col-gap") {
+            const auto v = hasValue ? ParseNumber(args[++i]) : std::nullopt;
+            if (!v || !std::isfinite(*v)) {
+                err << a << " needs a number (mm)\n";
+                return std::nullopt;
+            }
+            (a == "--row-gap" ? o.props.extraRowMm : o.props.extraColMm) = *v;
+        } else if (a == "--optimise") {
+            o.optimise = true;
         } else {
             o.words.push_back(a);
         }
@@ -190,6 +229,137 @@ void PrintParams(const DeviceLink& link, std::ostream& out)
         << '\n';
 }
 
+// A bar on the terminal while blocks go out; nothing when the error stream is not a terminal.
+class CliProgress : public DownloadProgress {
+public:
+    CliProgress(std::ostream& err, bool terminal) : err_(err), terminal_(terminal) {}
+    ~CliProgress() override
+    {
+        if (terminal_ && begun_) err_ << '\n';
+    }
+    void Begin(const std::string& statusLine, int32_t maximum) override
+    {
+        maximum_ = std::max(maximum, 1);
+        begun_ = true;
+        if (terminal_) err_ << statusLine << '\n';
+    }
+    void Advance(int32_t value) override
+    {
+        if (!terminal_) return;
+        constexpr int Width = 40;
+        const int filled = static_cast<int>(static_cast<int64_t>(std::clamp(value, 0, maximum_)) * Width / maximum_);
+        err_ << "\r[" << std::string(static_cast<size_t>(filled), '#') << std::string(static_cast<size_t>(Width - filled), ' ')
+             << "] " << value << '/' << maximum_ << std::flush;
+    }
+
+private:
+    std::ostream& err_;
+    bool terminal_;
+    int32_t maximum_ = 1;
+    bool begun_ = false;
+};
+
+std::vector<uint8_t> ToBytes(const std::vector<std::byte>& data)
+{
+    std::vector<uint8_t> out(data.size());
+    for (size_t i = 0; i < data.size(); ++i) out[i] = static_cast<uint8_t>(data[i]);
+    return out;
+}
+
+// The job file of an opened drawing, made as "qxlaser-cli job" makes it: the whole drawing from
+// its top-left corner, a fresh signature, then the motion data.
+std::vector<uint8_t> JobFromDrawing(Drawing& d, const MachineSettings& m, const dqkLaser& lib, float speedFactor,
+                                    std::ostream& err)
+{
+    CalcDrawSize(d);
+    JobOptions opt;
+    opt.start = zPoint{d.DrawSize.minx, d.DrawSize.maxy};
+    opt.SpeedFactor = speedFactor;
+    JobServices svc;
+    svc.lib = &lib;
+    JobReport report;
+    const std::vector<uint8_t> stream = GenerateJobBytes(d, m, opt, svc, &report);
+    for (const std::string& p : report.problems) err << p << '\n';
+    const auto seed = static_cast<uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
+    const Signature sig = MakeSignature(SeededNibbles(seed));
+    std::vector<uint8_t> file(sig.begin(), sig.end());
+    file.insert(file.end(), stream.begin(), stream.end());
+    return file;
+}
+
+// device send FILE: the checks, the job (generated now, with the system parameters the checks
+// read from the controller), the download.
+int Send(DeviceLink& link, const Options& o, Drawing& drawing, dqkLaser& lib, std::ostream& out, std::ostream& err,
+         bool terminal)
+{
+    const std::string path = o.words[1];
+    MachineSettings& machine = link.Machine();
+    std::optional<std::vector<uint8_t>> jobFile;
+    int status = CliOkStatus;
+    if (EndsWithNoCase(path, ".job")) {
+        const auto bytes = ReadWholeFile(path);
+        if (!bytes) {
+            err << path << ": cannot be read\n";
+            return CliErrorStatus;
+        }
+        jobFile = ToBytes(*bytes);
+        if (!CheckSignature(std::span<const uint8_t>(*jobFile))) {
+            err << path << ": not a job file (its signature is not ours)\n";
+            return CliErrorStatus;
+        }
+    } else {
+        const ReadResult r = OpenDrawing(drawing, machine, lib, path);
+        for (const std::string& m : r.messages) err << path << ": " << m << '\n';
+        if (r.status == ReadStatus::NotThisFormat || r.status == ReadStatus::CannotOpen) return CliErrorStatus;
+        if (r.status == ReadStatus::Partial) status = CliPartialStatus;
+        if (!HasOutput(drawing)) {
+            err << NothingToOutputText << '\n';
+            return CliErrorStatus;
+        }
+        if (o.optimise) {
+            drawing.NewLayerIndex = drawing.LayerIndex;
+            drawing.LayerIndex = Drawing::EmptyLists();
+            OptimiseOrder(drawing, machine.System.NodeSpacingSq);
+        }
+    }
+    if (!Connect(link, o, err)) return CliErrorStatus;
+
+    JobRequest request;
+    request.name = o.name;
+    request.props = o.props;
+    // The row and column spacings are the output's height and width.
+    zSize extents;
+    if (jobFile) {
+        Drawing back;
+        ParseReData(std::as_bytes(std::span(*jobFile)), back, machine);
+        CalcDrawSize(back, extents);
+    } else {
+        CalcDrawSize(drawing, extents);
+    }
+    request.props.rowSpacingMm = extents.maxy - extents.miny;
+    request.props.colSpacingMm = extents.maxx - extents.minx;
+    const JobSource source = [&](const DeviceLink& l) -> std::optional<std::vector<uint8_t>> {
+        if (jobFile) return jobFile;
+        lib.PulseWidth = machine.MmPerPulseY(); // the checks may have changed the steps per mm
+        return JobFromDrawing(drawing, machine, lib, l.SpeedFactor, err);
+    };
+
+    CliProgress progress(err, terminal);
+    const JobSendResult r = SendJob(link, request, source, &progress);
+    if (!r.message.empty()) err << r.message << '\n';
+    switch (r.end) {
+    case JobSendEnd::Done:
+        out << "file " << int{r.fileNo} << " \"" << r.name << "\": " << r.blocks << " blocks ("
+            << FormatNumber(static_cast<double>(r.blocks) * 0.5) << "KB)\n";
+        return status;
+    case JobSendEnd::HeaderRefused:
+        err << "the controller did not take the download header (result " << r.last.result << ", status "
+            << int{r.last.status} << ")\n";
+        return CliErrorStatus;
+    default: return CliErrorStatus;
+    }
+}
+
 } // namespace
 
 int RunDeviceCli(const std::vector<std::string>& args, const std::filesystem::path& dataDir, std::ostream& out,
@@ -207,6 +377,7 @@ int RunDeviceCli(const std::vector<std::string>& args, const std::filesystem::pa
     MachineSettings machine;
     dqkLaser lib;
     LoadSettings(dataDir, drawing, machine, lib);
+    ReadLayerFile(dataDir, drawing.LayerPara);
 
     Connection c;
     Wire(c, o, dataDir);
@@ -222,11 +393,12 @@ int RunDeviceCli(const std::vector<std::string>& args, const std::filesystem::pa
     const bool control = command == "start" || command == "pause" || command == "stop" || command == "origin" ||
                          command == "frame";
     const bool known = ((command == "files" || command == "params" || control) && o.words.size() == 1) ||
-                       (command == "export" && o.words.size() == 2);
+                       ((command == "export" || command == "send") && o.words.size() == 2);
     if (!known) {
         err << "unknown device command or wrong arguments: " << command << '\n' << DeviceUsage;
         return CliErrorStatus;
     }
+    if (command == "send") return Send(link, o, drawing, lib, out, err, &err == &std::cerr && ::isatty(STDERR_FILENO) == 1);
     if (!Connect(link, o, err)) return CliErrorStatus;
 
     if (command == "files") {
@@ -250,10 +422,6 @@ int RunDeviceCli(const std::vector<std::string>& args, const std::filesystem::pa
     }
     // export
     const std::filesystem::path target = o.words[1];
-    if (EndsWithNoCase(target.string(), ".qxl")) {
-        err << target.string() << ": turning an exported job into a drawing is not available yet; give a .job name\n";
-        return CliErrorStatus;
-    }
     if (o.fileNo != 0) {
         const std::string key = "F" + std::to_string(o.fileNo);
         int index = -1;
@@ -264,6 +432,21 @@ int RunDeviceCli(const std::vector<std::string>& args, const std::filesystem::pa
             return CliErrorStatus;
         }
         ChooseFile(link, index);
+    }
+    if (KindOfPath(target.string()) != DrawingKind::Other) {
+        const ReadResult r = ExportToDrawing(link, drawing);
+        for (const std::string& m : r.messages) err << target.string() << ": " << m << '\n';
+        if (r.status == ReadStatus::CannotOpen) return CliErrorStatus;
+        if (r.status == ReadStatus::NotThisFormat) {
+            err << target.string() << ": the stored file is not a job of ours; nothing imported\n";
+            return CliErrorStatus;
+        }
+        if (const std::string problem = SaveDrawingAs(drawing, machine, target); !problem.empty()) {
+            err << problem << '\n';
+            return CliErrorStatus;
+        }
+        out << drawing.PolyCount << " paths\n";
+        return r.status == ReadStatus::Complete ? CliOkStatus : CliPartialStatus;
     }
     const auto bytes = ExportCurrentFile(link);
     if (!bytes) {
