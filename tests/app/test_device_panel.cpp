@@ -9,8 +9,11 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QDialog>
+#include <QDialogButtonBox>
 #include <QElapsedTimer>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QMouseEvent>
 #include <QPushButton>
@@ -157,6 +160,65 @@ TEST(DevicePanel, FindsTheEmulatorListsItsFilesAndFollowsAJob)
     EXPECT_FALSE(emulator->Running());
     ASSERT_TRUE(WaitUntil([&] { return f.Status() == QString::fromUtf8("设备就绪！"); }, 2000));
     EXPECT_TRUE(f.messages.isEmpty()) << f.messages.join('\n').toStdString();
+}
+
+// Puts files into the emulator's store in the data folder, as a previous run would have left them.
+void SeedStore(const std::filesystem::path& dataDir, const std::vector<std::string>& names)
+{
+    SimLoop loop;
+    EmulatorConfig config;
+    config.storeDir = dataDir / EmulatorStoreFolder;
+    ControllerEmulator emulator(loop, config);
+    for (const std::string& name : names) emulator.AddFile(name, std::vector<uint8_t>(600, 0));
+}
+
+QStringList FileItems(const QTreeWidget* tree)
+{
+    QStringList names;
+    const QTreeWidgetItem* root = tree->topLevelItem(0);
+    for (int i = 0; root && i < root->childCount(); ++i) names << root->child(i)->text(0);
+    return names;
+}
+
+// "修改" renames the current file unless the name is another file's; "删除" removes it.
+TEST(DevicePanel, ModifyRenamesTheCurrentFileAndDeleteRemovesIt)
+{
+    DeviceFixture f(true);
+    SeedStore(f.dir.Path(), {"ALPHA", "BETA"});
+    f.Open();
+    auto* tree = f.Find<QTreeWidget>("TreeView1");
+    ASSERT_TRUE(WaitUntil([&] { return FileItems(tree).size() == 2; }, 3000));
+    emit tree->itemClicked(tree->topLevelItem(0)->child(0), 0);
+    ControllerEmulator* emulator = f.window->Device()->Host()->Emulator();
+    ASSERT_TRUE(WaitUntil([&] { return emulator->CurrentNo() == 1; }, 2000));
+
+    // Types a name into the dialog once it is up and presses OK; a refused name keeps it open.
+    auto modify = [&](const QString& name) {
+        bool stayedOpen = false;
+        QTimer::singleShot(50, [&] {
+            auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+            ASSERT_NE(dialog, nullptr);
+            auto* box = dialog->findChild<QLineEdit*>("txtName");
+            box->setText(name);
+            emit box->textEdited(name);
+            dialog->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
+            stayedOpen = dialog->isVisible();
+            dialog->reject();
+        });
+        f.Find<QPushButton>("cmdDevModify")->click();
+        return stayedOpen;
+    };
+    EXPECT_TRUE(modify("BETA"));
+    ASSERT_EQ(f.messages.size(), 1);
+    EXPECT_EQ(f.messages[0], QString::fromUtf8("无法重命名BETA;指定的文件与现有文件重名。请指定另一文件名。"));
+    EXPECT_FALSE(modify("GAMMA"));
+    EXPECT_EQ(FileItems(tree), (QStringList{"GAMMA", "BETA"}));
+    EXPECT_EQ(std::string(emulator->Files()[0].header.begin(), emulator->Files()[0].header.begin() + 5), "GAMMA");
+
+    f.Find<QPushButton>("cmdDevDelete")->click();
+    ASSERT_TRUE(WaitUntil([&] { return FileItems(tree).size() == 1; }, 2000));
+    EXPECT_EQ(FileItems(tree), QStringList{"BETA"});
+    EXPECT_EQ(emulator->Files().size(), 1u);
 }
 
 using Packets = std::vector<std::vector<uint8_t>>;
