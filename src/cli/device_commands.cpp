@@ -233,9 +233,12 @@ void PrintParams(const DeviceLink& link, std::ostream& out)
 class CliProgress : public DownloadProgress {
 public:
     CliProgress(std::ostream& err, bool terminal) : err_(err), terminal_(terminal) {}
-    ~CliProgress() override
+    ~CliProgress() override { Finish(); }
+    // Ends the bar's line before anything else is printed.
+    void Finish()
     {
-        if (terminal_ && begun_) err_ << '\n';
+        if (terminal_ && begun_) err_ << std::endl;
+        begun_ = false;
     }
     void Begin(const std::string& statusLine, int32_t maximum) override
     {
@@ -346,6 +349,7 @@ int Send(DeviceLink& link, const Options& o, Drawing& drawing, dqkLaser& lib, st
 
     CliProgress progress(err, terminal);
     const JobSendResult r = SendJob(link, request, source, &progress);
+    progress.Finish();
     if (!r.message.empty()) err << r.message << '\n';
     switch (r.end) {
     case JobSendEnd::Done:

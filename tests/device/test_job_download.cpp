@@ -230,6 +230,19 @@ TEST_F(JobDownloadTest, ResentBlockIsTheSameBlock)
     EXPECT_EQ(c->Files()[0].data, job);
 }
 
+TEST_F(JobDownloadTest, EndAnswerCutShortStillListsTheNewFile)
+{
+    // The block's status answer passes; the end mark's 34-byte entry arrives cut to 29 bytes.
+    c->faults.nextAnswers = {{EmulatorFaults::Answer::CutShort, 0}, {EmulatorFaults::Answer::CutShort, 5}};
+    const JobSendResult r = Download(Bytes(300), "CUT");
+    ASSERT_EQ(r.end, JobSendEnd::Done);
+    EXPECT_EQ(PacketsStartingWith({0xFF, 0x06, 0x00}), 1u); // the table was read again
+    ASSERT_EQ(link.DevFiles.size(), 1u);
+    EXPECT_EQ(link.DevFiles[0].Name, PadJobName("CUT"));
+    EXPECT_EQ(r.fileNo, link.DevFiles[0].FileNo);
+    EXPECT_EQ(link.DevStore.CurrentNo, r.fileNo);
+}
+
 TEST_F(JobDownloadTest, CancelSendsTheCancelMarkAfterTheBlockInProgress)
 {
     progress.cancelAfter = 1;
