@@ -258,6 +258,26 @@ TEST_F(JobDownloadTest, CancelSendsTheCancelMarkAfterTheBlockInProgress)
     EXPECT_FALSE(link.Talking || link.AwaitAnswer || link.CommLock);
 }
 
+TEST_F(JobDownloadTest, CableUnpluggedMidDownloadEndsWithTheErrorNumber)
+{
+    struct Unplug : RecordingProgress {
+        VirtualPort* port = nullptr;
+        void Advance(int32_t v) override
+        {
+            if (v == 2) port->Unplug(1);
+        }
+    } unplug;
+    unplug.port = &port;
+    JobRequest req;
+    req.name = "GONE";
+    const JobSendResult r = DownloadJob(link, Bytes(6 * 508), req, &unplug);
+    EXPECT_EQ(r.end, JobSendEnd::Failed);
+    EXPECT_NE(r.last.result, xr::Ok);
+    EXPECT_EQ(r.message, "下载数据出错，请重试错误号：0");
+    EXPECT_TRUE(c->Files().empty());
+    EXPECT_FALSE(link.CommLock || link.Talking || link.AwaitAnswer);
+}
+
 TEST_F(JobDownloadTest, PollingIsOffDuringTheDownloadAndBackAfter)
 {
     link.PollEnabled = true;
