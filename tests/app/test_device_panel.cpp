@@ -7,6 +7,7 @@
 #include "sim_loop.h"
 #include "test_paths.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QComboBox>
 #include <QDialog>
@@ -219,6 +220,45 @@ TEST(DevicePanel, ModifyRenamesTheCurrentFileAndDeleteRemovesIt)
     ASSERT_TRUE(WaitUntil([&] { return FileItems(tree).size() == 1; }, 2000));
     EXPECT_EQ(FileItems(tree), QStringList{"BETA"});
     EXPECT_EQ(emulator->Files().size(), 1u);
+}
+
+// Picking "刷新设备列表" scans the ports again; the poll then connects once more.
+TEST(DevicePanel, RefreshItemScansAgainAndThePollReconnects)
+{
+    DeviceFixture f(true);
+    f.Open();
+    ASSERT_TRUE(WaitUntil([&] { return f.Status() == QString::fromUtf8("设备就绪！"); }, 3000));
+    ControllerEmulator* emulator = f.window->Device()->Host()->Emulator();
+    const auto identifies = [&] {
+        return std::count_if(emulator->packets.begin(), emulator->packets.end(),
+                             [](const std::vector<uint8_t>& p) { return p.size() > 1 && p[1] == 0x19; });
+    };
+    const auto before = identifies();
+    auto* devices = f.Find<QComboBox>("ImageCombo1");
+    emit devices->activated(devices->count() - 1);
+    // The scan identifies the controller again, the poll's connection a third time.
+    ASSERT_TRUE(WaitUntil([&] { return identifies() >= before + 2 && f.window->Device()->Link()->DevOnline; }, 3000));
+    EXPECT_EQ(devices->currentText(), QString::fromUtf8("COM1(QX-EMULATOR)"));
+    EXPECT_EQ(f.Status(), QString::fromUtf8("设备就绪！"));
+}
+
+// "导出数据" hands the current file over as the controller streamed it.
+TEST(DevicePanel, ExportHandsOverTheCurrentFile)
+{
+    DeviceFixture f(true);
+    SeedStore(f.dir.Path(), {"ALPHA"});
+    f.Open();
+    auto* tree = f.Find<QTreeWidget>("TreeView1");
+    ASSERT_TRUE(WaitUntil([&] { return FileItems(tree).size() == 1; }, 3000));
+    emit tree->itemClicked(tree->topLevelItem(0)->child(0), 0);
+    ControllerEmulator* emulator = f.window->Device()->Host()->Emulator();
+    ASSERT_TRUE(WaitUntil([&] { return emulator->CurrentNo() == 1; }, 2000));
+    QByteArray exported;
+    QObject::connect(f.window->Device(), &DevicePanel::ExportedData, [&](const QByteArray& job) { exported = job; });
+    f.Find<QAction>("mnuDevExport")->trigger();
+    const std::vector<uint8_t>& stored = emulator->Files()[0].data;
+    EXPECT_EQ(std::vector<uint8_t>(exported.begin(), exported.end()), stored);
+    EXPECT_TRUE(f.messages.isEmpty()) << f.messages.join('\n').toStdString();
 }
 
 using Packets = std::vector<std::vector<uint8_t>>;

@@ -81,11 +81,11 @@ public:
     explicit Ui(DevicePanel& panel) : panel_(panel) {}
     void Message(const std::string& text, MsgIcon icon, const std::string& title) override
     {
-        panel_.ShowMessage(text, static_cast<int>(icon), title);
+        panel_.ShowMessage(text, icon, title);
     }
     bool Ask(const std::string& text, AskButtons buttons, MsgIcon icon, bool defaultYes) override
     {
-        return panel_.AskOperator(text, buttons == AskButtons::OkCancel, static_cast<int>(icon), defaultYes);
+        return panel_.AskOperator(text, buttons == AskButtons::OkCancel, icon, defaultYes);
     }
     void DeviceListChanged() override { panel_.ShowDevices(); }
     void FilesChanged() override { panel_.ShowFiles(); }
@@ -402,18 +402,18 @@ void DevicePanel::ExportFile()
 
 // ---- messages ---------------------------------------------------------------------------
 
-void DevicePanel::ShowMessage(const std::string& text, int icon, const std::string& title)
+void DevicePanel::ShowMessage(const std::string& text, MsgIcon icon, const std::string& title)
 {
     const QString caption = title.empty() ? QGuiApplication::applicationDisplayName() : Text(title);
-    QMessageBox box(BoxIcon(static_cast<MsgIcon>(icon)), caption, Lines(text), QMessageBox::Ok, status_->window());
+    QMessageBox box(BoxIcon(icon), caption, Lines(text), QMessageBox::Ok, status_->window());
     box.exec();
 }
 
-bool DevicePanel::AskOperator(const std::string& text, bool okCancel, int icon, bool defaultYes)
+bool DevicePanel::AskOperator(const std::string& text, bool okCancel, MsgIcon icon, bool defaultYes)
 {
     const QMessageBox::StandardButton yes = okCancel ? QMessageBox::Ok : QMessageBox::Yes;
     const QMessageBox::StandardButton no = okCancel ? QMessageBox::Cancel : QMessageBox::No;
-    QMessageBox box(BoxIcon(static_cast<MsgIcon>(icon)), QGuiApplication::applicationDisplayName(), Lines(text), yes | no,
+    QMessageBox box(BoxIcon(icon), QGuiApplication::applicationDisplayName(), Lines(text), yes | no,
                     status_->window());
     box.setDefaultButton(defaultYes ? yes : no);
     return box.exec() == yes;

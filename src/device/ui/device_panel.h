@@ -79,8 +79,8 @@ private:
     void TreeClicked(QTreeWidgetItem* item);
     void ModifyFile();
     void ExportFile();
-    void ShowMessage(const std::string& text, int icon, const std::string& title);
-    bool AskOperator(const std::string& text, bool okCancel, int icon, bool defaultYes);
+    void ShowMessage(const std::string& text, MsgIcon icon, const std::string& title);
+    bool AskOperator(const std::string& text, bool okCancel, MsgIcon icon, bool defaultYes);
 
     MachineSettings& machine_;
     std::filesystem::path dataDir_;
