@@ -7,6 +7,7 @@
 #include "sim_loop.h"
 #include "test_paths.h"
 
+#include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
@@ -17,6 +18,7 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QMouseEvent>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QSettings>
 #include <QTimer>
@@ -77,6 +79,7 @@ struct DeviceFixture {
     AppState state;
     std::unique_ptr<MainWindow> window;
     QStringList messages;
+    bool acceptQuestions = false; // OK to OK/Cancel questions; otherwise every box is cancelled
     QTimer closer;
 
     explicit DeviceFixture(bool emulator)
@@ -90,7 +93,9 @@ struct DeviceFixture {
         QObject::connect(&closer, &QTimer::timeout, [this] {
             if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
                 messages << box->text();
-                box->reject();
+                QAbstractButton* yes = box->button(QMessageBox::Ok);
+                if (acceptQuestions && yes && box->button(QMessageBox::Cancel)) yes->click();
+                else box->reject();
             }
         });
         closer.start(20);
@@ -259,6 +264,38 @@ TEST(DevicePanel, ExportHandsOverTheCurrentFile)
     const std::vector<uint8_t>& stored = emulator->Files()[0].data;
     EXPECT_EQ(std::vector<uint8_t>(exported.begin(), exported.end()), stored);
     EXPECT_TRUE(f.messages.isEmpty()) << f.messages.join('\n').toStdString();
+}
+
+// "格式化" asks first, shows the progress while the controller formats, then the empty store.
+TEST(DevicePanel, FormatAsksShowsProgressAndEmptiesTheStore)
+{
+    DeviceFixture f(true);
+    SeedStore(f.dir.Path(), {"ALPHA", "BETA"});
+    f.Open();
+    auto* tree = f.Find<QTreeWidget>("TreeView1");
+    ASSERT_TRUE(WaitUntil([&] { return FileItems(tree).size() == 2; }, 3000));
+    ControllerEmulator* emulator = f.window->Device()->Host()->Emulator();
+
+    f.Find<QPushButton>("cmdDevFormat")->click(); // cancelled
+    EXPECT_EQ(emulator->Files().size(), 2u);
+
+    auto* progress = f.Find<QProgressBar>("ProgressBar1");
+    int highest = 0;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        if (progress->isVisible()) highest = std::max(highest, progress->value());
+    });
+    watch.start(10);
+    f.acceptQuestions = true;
+    f.messages.clear();
+    f.Find<QPushButton>("cmdDevFormat")->click();
+    EXPECT_TRUE(emulator->Files().empty());
+    EXPECT_GT(highest, 0);
+    EXPECT_FALSE(progress->isVisible());
+    EXPECT_TRUE(FileItems(tree).isEmpty());
+    ASSERT_EQ(f.messages.size(), 2);
+    EXPECT_TRUE(f.messages[0].startsWith(QString::fromUtf8("警告：格式化将丢失设备存储器上的所有数据。")));
+    EXPECT_EQ(f.messages[1], QString::fromUtf8("格式化完成"));
 }
 
 using Packets = std::vector<std::vector<uint8_t>>;

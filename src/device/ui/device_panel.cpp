@@ -27,6 +27,8 @@ namespace qx {
 
 namespace {
 
+constexpr qint64 ProgressRepaintMs = 50;
+
 QString Text(const std::string& s) { return QString::fromStdString(s); }
 
 // Line ends of the link's texts ("\n\r", "\r\n") as Qt shows them.
@@ -375,6 +377,10 @@ void DevicePanel::ShowFiles()
         tree_->setCurrentItem(treeItems_[static_cast<size_t>(l.DocSelected)]);
         tree_->scrollToItem(treeItems_[static_cast<size_t>(l.DocSelected)]);
     }
+    // Formatting reports every block; a person needs only a few updates a second.
+    if (l.ProgressVisible && progress_->isVisible() && progressShown_.isValid() && progressShown_.elapsed() < ProgressRepaintMs)
+        return;
+    progressShown_.start();
     info_->setText(Lines(l.InfoLabel));
     progress_->setMaximum(std::max(1, l.ProgressMax));
     progress_->setValue(std::clamp(l.ProgressValue, 0, std::max(1, l.ProgressMax)));

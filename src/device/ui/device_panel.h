@@ -7,6 +7,7 @@
 #include "machine_control.h"
 #include "settings.h"
 
+#include <QElapsedTimer>
 #include <QObject>
 #include <QString>
 
@@ -98,6 +99,7 @@ private:
     std::vector<QTreeWidgetItem*> treeItems_;
     QLabel* info_ = nullptr;
     QProgressBar* progress_ = nullptr;
+    QElapsedTimer progressShown_;
     QMenu* fileMenu_ = nullptr;
     QTimer* pollTimer_ = nullptr;
     bool dataOutEnabled_ = true;

@@ -14,14 +14,17 @@ constexpr int IdleDriveMs = 20; // nothing scheduled; new work comes from the li
 
 void LinkHost::HostPump::ProcessEvents(int64_t maxWaitMs)
 {
-    if (sim) {
-        // Posted port events first, then the timed actions now due (and what they post).
-        sim->ProcessEvents(0);
-        sim->ProcessEvents(0);
-        if (!sim->Idle()) maxWaitMs = std::min<int64_t>(maxWaitMs, BusyDriveMs);
+    if (sim) sim->ProcessEvents(0); // port events the emulator posted
+    if (!sim || sim->Idle()) {
+        qt_.ProcessEvents(maxWaitMs);
+        return;
     }
-    qt_.ProcessEvents(maxWaitMs);
-    if (sim) sim->ProcessEvents(0);
+    // The emulator has work scheduled: take the window events without waiting, then let the loop
+    // sleep to its next action (at most 1 ms) and run it. The emulator schedules some work
+    // relative to the last action (format steps, byte times), so one action per round must not
+    // cost more than that action's own time.
+    qt_.ProcessEvents(0);
+    sim->ProcessEvents(std::min<int64_t>(maxWaitMs, BusyDriveMs));
 }
 
 LinkHost::LinkHost(const LinkHostOptions& options, QObject* parent) : QObject(parent)

@@ -40,8 +40,8 @@ public:
     int EmulatorSlot() const { return emulatorSlot_; }
 
 private:
-    // Waits in the Qt event loop, and lets the emulator's due work run first; while the emulator
-    // has work scheduled a wait lasts at most 1 ms, so its byte timing keeps up.
+    // Waits in the Qt event loop while the emulator is idle; while it has work scheduled, a round
+    // takes the window events at once and sleeps only until the emulator's next action.
     class HostPump : public EventPump {
     public:
         void ProcessEvents(int64_t maxWaitMs) override;
