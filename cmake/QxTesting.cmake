@@ -1,11 +1,15 @@
-# qx_add_gtest(name SOURCES ... LIBS ...): one GoogleTest executable, its tests discovered by CTest.
+# qx_add_gtest(name SOURCES ... LIBS ... [OWN_MAIN]): one GoogleTest executable, its tests
+# discovered by CTest. OWN_MAIN: the sources bring main() (e.g. to own a QApplication).
 find_package(GTest REQUIRED)
 include(GoogleTest)
 
 function(qx_add_gtest name)
-  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "OWN_MAIN" "" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
-  target_link_libraries(${name} PRIVATE ${ARG_LIBS} qx_test_support GTest::gtest GTest::gtest_main)
+  target_link_libraries(${name} PRIVATE ${ARG_LIBS} qx_test_support GTest::gtest)
+  if(NOT ARG_OWN_MAIN)
+    target_link_libraries(${name} PRIVATE GTest::gtest_main)
+  endif()
   target_compile_definitions(${name} PRIVATE
     QX_FIXTURES_DIR="${QX_FIXTURES_DIR}"
     QX_CORPUS_DIR="${QX_CORPUS_DIR}")

@@ -2,21 +2,13 @@
 #include "bitmap_picture.h"
 #include "canvas_widget.h"
 
-#include <QApplication>
+#include <QCoreApplication>
 #include <QMouseEvent>
 #include <gtest/gtest.h>
 
 namespace qx {
 namespace {
 
-void EnsureApp()
-{
-    static int argc = 1;
-    static char name[] = "app_tests";
-    static char* argv[] = {name, nullptr};
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    if (!QApplication::instance()) static QApplication app(argc, argv);
-}
 
 // 8 × 2 pixels: the bottom row has pixels 2 .. 5 at bit 0, the top row is all bit 1.
 bmpEngraving SmallBitmap()
@@ -49,7 +41,6 @@ TEST(BitmapPicture, ZeroBitRunsShowDarkWithTheBottomRowLast)
 
 TEST(CanvasWidget, BitmapPlacementFollowsThePointerUntilALeftPress)
 {
-    EnsureApp();
     Drawing d;
     d.BmpList.push_back(SmallBitmap());
     d.BmpCount = 1;

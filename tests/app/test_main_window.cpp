@@ -22,16 +22,11 @@
 namespace qx {
 namespace {
 
-// One QApplication for the test program, on the offscreen platform with a private settings folder.
+// The test program's QApplication (made in main) with a private settings folder.
 void EnsureApp(const std::filesystem::path& settingsDir)
 {
-    static int argc = 1;
-    static char name[] = "app_tests";
-    static char* argv[] = {name, nullptr};
-    qputenv("QT_QPA_PLATFORM", "offscreen");
     QSettings::setDefaultFormat(QSettings::IniFormat);
     QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, QString::fromStdString(settingsDir.string()));
-    if (!QApplication::instance()) static QApplication app(argc, argv);
     QCoreApplication::setOrganizationName("Kelmora");
     QCoreApplication::setApplicationName("QXLASER-test");
     QSettings().remove("OpenHistory");
