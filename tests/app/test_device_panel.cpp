@@ -107,6 +107,12 @@ struct DeviceFixture {
         window->show();
         window->Device()->Start();
     }
+    // The program has the answer to its choice of the current file, and the link is free again.
+    bool CurrentFileTaken(uint8_t fileNo) const
+    {
+        const DeviceLink* link = window->Device()->Link();
+        return link->DevStore.CurrentNo == fileNo && !link->CommLock;
+    }
     QString Status() const { return window->findChild<QLabel*>("Frame4")->text(); }
     template <typename T> T* Find(const char* name) const
     {
@@ -151,7 +157,7 @@ TEST(DevicePanel, FindsTheEmulatorListsItsFilesAndFollowsAJob)
     // A click on a file makes it the controller's current file.
     emit tree->itemClicked(root->child(0), 0);
     ControllerEmulator* emulator = f.window->Device()->Host()->Emulator();
-    ASSERT_TRUE(WaitUntil([&] { return emulator->CurrentNo() == 1; }, 2000));
+    ASSERT_TRUE(WaitUntil([&] { return f.CurrentFileTaken(1) && emulator->CurrentNo() == 1; }, 2000));
     EXPECT_EQ(tree->currentItem(), root->child(0));
 
     // Start: the poll sees DSR held and starts the job timer; stop: ready again.
@@ -196,7 +202,7 @@ TEST(DevicePanel, ModifyRenamesTheCurrentFileAndDeleteRemovesIt)
     ASSERT_TRUE(WaitUntil([&] { return FileItems(tree).size() == 2; }, 3000));
     emit tree->itemClicked(tree->topLevelItem(0)->child(0), 0);
     ControllerEmulator* emulator = f.window->Device()->Host()->Emulator();
-    ASSERT_TRUE(WaitUntil([&] { return emulator->CurrentNo() == 1; }, 2000));
+    ASSERT_TRUE(WaitUntil([&] { return f.CurrentFileTaken(1) && emulator->CurrentNo() == 1; }, 2000));
 
     // Types a name into the dialog once it is up and presses OK; a refused name keeps it open.
     auto modify = [&](const QString& name) {
@@ -257,7 +263,7 @@ TEST(DevicePanel, ExportHandsOverTheCurrentFile)
     ASSERT_TRUE(WaitUntil([&] { return FileItems(tree).size() == 1; }, 3000));
     emit tree->itemClicked(tree->topLevelItem(0)->child(0), 0);
     ControllerEmulator* emulator = f.window->Device()->Host()->Emulator();
-    ASSERT_TRUE(WaitUntil([&] { return emulator->CurrentNo() == 1; }, 2000));
+    ASSERT_TRUE(WaitUntil([&] { return f.CurrentFileTaken(1) && emulator->CurrentNo() == 1; }, 2000));
     QByteArray exported;
     QObject::connect(f.window->Device(), &DevicePanel::ExportedData, [&](const QByteArray& job) { exported = job; });
     f.Find<QAction>("mnuDevExport")->trigger();

@@ -27,6 +27,20 @@ void LinkHost::HostPump::ProcessEvents(int64_t maxWaitMs)
     sim->ProcessEvents(std::min<int64_t>(maxWaitMs, BusyDriveMs));
 }
 
+LinkHost::Cable::Cable(VirtualPort& port, SimLoop& sim) : port_(port), sim_(sim)
+{
+    port_.SetEventHandler([this](PortEvent e) { Notify(e); });
+}
+
+size_t LinkHost::Cable::BytesToWrite()
+{
+    const size_t left = port_.BytesToWrite();
+    if (left != 0) return left;
+    // Posted events may come first; then the timed actions now due, the delivery among them.
+    for (int i = 0; i < 3; ++i) sim_.ProcessEvents(0);
+    return 0;
+}
+
 LinkHost::LinkHost(const LinkHostOptions& options, QObject* parent) : QObject(parent)
 {
     if (options.serialPorts) {
@@ -47,7 +61,8 @@ LinkHost::LinkHost(const LinkHostOptions& options, QObject* parent) : QObject(pa
         emulator_ = std::make_unique<ControllerEmulator>(*sim_, config);
         virtual_ = std::make_unique<VirtualPort>(*sim_);
         virtual_->Plug(emulatorSlot_, *emulator_);
-        switch_.Route(emulatorSlot_, virtual_.get());
+        cable_ = std::make_unique<Cable>(*virtual_, *sim_);
+        switch_.Route(emulatorSlot_, cable_.get());
         pump_.sim = sim_.get();
         driver_.setTimerType(Qt::PreciseTimer);
         driver_.setInterval(IdleDriveMs);
@@ -61,6 +76,7 @@ LinkHost::~LinkHost()
     driver_.stop();
     switch_.Close();
     // The ports go before the emulator and its loop, which they refer to.
+    cable_.reset();
     virtual_.reset();
     emulator_.reset();
     sim_.reset();

@@ -51,6 +51,31 @@ private:
         QtEventPump qt_;
     };
 
+    // The virtual port as the link sees it. On the real clock the port counts its output as sent
+    // once the wire time has passed, while the delivery to the emulator is an action of the loop
+    // that may not have run yet; an RTS drop in between would end the exchange before the packet
+    // arrives. So "queue empty" first lets the due deliveries run.
+    class Cable : public SerialPort {
+    public:
+        Cable(VirtualPort& port, SimLoop& sim);
+        PortOpenResult Open(int portNo) override { return port_.Open(portNo); }
+        void Close() override { port_.Close(); }
+        bool IsOpen() const override { return port_.IsOpen(); }
+        int PortNo() const override { return port_.PortNo(); }
+        void SetRts(bool raised) override { port_.SetRts(raised); }
+        bool Cts() override { return port_.Cts(); }
+        bool Dsr() override { return port_.Dsr(); }
+        bool Write(std::span<const uint8_t> bytes) override { return port_.Write(bytes); }
+        size_t BytesToWrite() override;
+        size_t BytesAvailable() override { return port_.BytesAvailable(); }
+        std::vector<uint8_t> ReadAll() override { return port_.ReadAll(); }
+        void SetReceiveThreshold(size_t bytes) override { port_.SetReceiveThreshold(bytes); }
+
+    private:
+        VirtualPort& port_;
+        SimLoop& sim_;
+    };
+
     void Drive();
 
     PortTable table_;
@@ -58,6 +83,7 @@ private:
     std::unique_ptr<SimLoop> sim_;
     std::unique_ptr<ControllerEmulator> emulator_;
     std::unique_ptr<VirtualPort> virtual_;
+    std::unique_ptr<Cable> cable_;
     PortSwitch switch_;
     QtClock clock_;
     HostPump pump_;
