@@ -29,8 +29,8 @@
 #include <functional>
 #include <iterator>
 #include <memory>
-#include <span>
 #include <ostream>
+#include <span>
 
 // Readable QString values in failure messages.
 inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
