@@ -38,16 +38,11 @@ inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdS
 namespace qx {
 namespace {
 
+// The program's QApplication comes from the test main; settings go to a private folder.
 void EnsureApp(const std::filesystem::path& settingsDir)
 {
-    static int argc = 1;
-    static char name[] = "device_panel_tests";
-    static char* argv[] = {name, nullptr};
-    qputenv("QT_QPA_PLATFORM", "offscreen");
     QSettings::setDefaultFormat(QSettings::IniFormat);
     QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, QString::fromStdString(settingsDir.string()));
-    // Never destroyed: tearing Qt down among the exit-time destructors can crash.
-    if (!QApplication::instance()) new QApplication(argc, argv);
     QCoreApplication::setOrganizationName("Kelmora");
     QCoreApplication::setApplicationName("QXLASER-test");
 }
