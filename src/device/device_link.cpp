@@ -136,14 +136,18 @@ int16_t DeviceLink::Exchange(int mode)
         return xr::StillTalking;
     }
     try {
-        return ExchangeSteps(mode);
+        // The packet is taken now: while this exchange waits, events run, and a command started
+        // from one of them (a button released during its press) may refill SendBuf before it is
+        // refused as busy.
+        const std::vector<uint8_t> packet = SendBuf;
+        return ExchangeSteps(mode, packet);
     } catch (const std::exception&) {
         ResetFlags();
         return xr::Failed;
     }
 }
 
-int16_t DeviceLink::ExchangeSteps(int mode)
+int16_t DeviceLink::ExchangeSteps(int mode, const std::vector<uint8_t>& packet)
 {
     // 3: the controller must be idle (CTS dropped) before a packet is begun. Events are processed
     // here too, so that a message the controller offers on its own is taken and the line freed.
@@ -179,8 +183,8 @@ int16_t DeviceLink::ExchangeSteps(int mode)
     }
 
     // 6: send, let the output queue drain, then keep RTS up for SendDelay.
-    if (!port_.Write(SendBuf)) throw std::runtime_error("write failed");
-    const int64_t writeEnd = clock_.NowMs() + Timeouts.writeLimitMs + static_cast<int64_t>(SendBuf.size());
+    if (!port_.Write(packet)) throw std::runtime_error("write failed");
+    const int64_t writeEnd = clock_.NowMs() + Timeouts.writeLimitMs + static_cast<int64_t>(packet.size());
     if (!WaitFor([&] { return port_.BytesToWrite() == 0; }, writeEnd)) throw std::runtime_error("output stuck");
     Pause(machine_.System.SendDelay);
 

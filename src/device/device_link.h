@@ -190,7 +190,7 @@ public:
     LinkUi& Ui() { return ui_; }
 
 private:
-    int16_t ExchangeSteps(int mode);
+    int16_t ExchangeSteps(int mode, const std::vector<uint8_t>& packet);
     void ResetFlags();
     void TakeAnswer();
     void MarkLost();

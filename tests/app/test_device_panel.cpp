@@ -356,10 +356,9 @@ TEST(DevicePanel, HoldButtonsSendTheirStartOnPressAndStopOnRelease)
     RunHoldRows(rows);
 }
 
-// A release inside the press's exchange puts its stop packet into SendBuf before Exchange refuses
-// it as busy, so the press sends the stop in place of its start: FF 0A 03 26 00 twice. Enable once
-// the link leaves SendBuf alone while an exchange runs.
-TEST(DevicePanel, DISABLED_HoldButtonsReleasedDuringThePressStillSendTheStartFirst)
+// A release inside the press's exchange put its stop packet into SendBuf before Exchange refused
+// it as busy, so the press sent the stop in place of its start (FF 0A 03 26 00 twice).
+TEST(DevicePanel, HoldButtonsReleasedDuringThePressStillSendTheStartFirst)
 {
     const HoldRow rows[] = {
         {"jog right", "cmdRight", false, true, {{0xFF, 0x0A, 0x01, 0x22, 0x00}, {0xFF, 0x0A, 0x03, 0x26, 0x00}}},
