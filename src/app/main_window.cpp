@@ -5,6 +5,7 @@
 #include "device_panel.h"
 #include "extents.h"
 #include "file_association.h"
+#include "job_download.h"
 #include "file_commands.h"
 #include "layer_panel.h"
 #include "open_drawing.h"
@@ -88,8 +89,8 @@ constexpr ToolKey MainKeys[] = {
 
 bool IsBuilt(const QString& key)
 {
-    static const QStringList built{"New", "Open", "Import", "Save", "Export", "SceneMove", "SceneIn",
-                                   "SceneOut", "Panorama", "WorkArea"};
+    static const QStringList built{"New",      "Open",     "Import",   "Save",  "Export", "SceneMove", "SceneIn",
+                                   "SceneOut", "Panorama", "WorkArea", "Start", "Pause",  "Stop"};
     return built.contains(key);
 }
 
@@ -128,6 +129,10 @@ MainWindow::MainWindow(AppState& state, QWidget* parent)
         std::vector<int> order = panel_->Layers()->RowLayers();
         GetListItem(state_.drawing, order);
     });
+    connect(canvas_, &CanvasWidget::BitmapPlaced, this, [this](int32_t) {
+        CalcDrawSize(state_.drawing);
+        canvas_->FitDrawing();
+    });
     connect(canvas_, &CanvasWidget::PointerWorld, this, [this](double x, double y) {
         statusPanels_[2]->setText(QString::number(static_cast<float>(x)) + ";" + QString::number(static_cast<float>(y)));
     });
@@ -145,6 +150,29 @@ MainWindow::MainWindow(AppState& state, QWidget* parent)
     canvas_->FitDrawing();
     device_ = new DevicePanel(state_.machine, state_.dataDir, panel_->DeviceStatus(), panel_->MachineControlBody(),
                               panel_->DeviceFilesBody(), this);
+    connect(device_, &DevicePanel::StatusTextsChanged, this,
+            [this](const QString& p1, const QString& p4, const QString& p5) {
+                statusPanels_[0]->setText(p1);
+                statusPanels_[3]->setText(p4);
+                statusPanels_[4]->setText(p5);
+            });
+    connect(device_, &DevicePanel::ExportedData, this, &MainWindow::OpenExportedJob);
+    connect(device_, &DevicePanel::ShowDevicePanelRequested, this, [this] {
+        if (!panel_->Layout().DeviceFiles().expanded) panel_->Toggle(3);
+    });
+}
+
+void MainWindow::OpenExportedJob(const QByteArray& job)
+{
+    AskToSave(false);
+    const ReadResult r =
+        JobToDrawing(std::as_bytes(std::span(job.constData(), static_cast<size_t>(job.size()))), state_.drawing,
+                     state_.machine);
+    ShowReadProblems(tr("设备文件"), r);
+    currentFile_.clear();
+    setWindowTitle(QString::fromStdString(WindowCaption({})));
+    CreateListItem();
+    canvas_->FitDrawing();
 }
 
 void MainWindow::BuildMenus()
@@ -253,7 +281,7 @@ void MainWindow::BuildToolbars()
 void MainWindow::BuildStatusBar()
 {
     statusBar()->setObjectName("StatusBar1");
-    for (int i = 0; i < 3; ++i) {
+    for (int i = 0; i < 5; ++i) {
         statusPanels_[i] = new QLabel(this);
         statusPanels_[i]->setObjectName(QString("panel%1").arg(i + 1));
         statusPanels_[i]->setMinimumWidth(160);
@@ -279,6 +307,9 @@ void MainWindow::ToolbarCommand(const QString& key)
     else if (key == "SceneMove") toggleTool(ViewTool::Pan);
     else if (key == "SceneIn") toggleTool(ViewTool::ZoomIn);
     else if (key == "SceneOut") toggleTool(ViewTool::ZoomOut);
+    else if (key == "Start") device_->StartJob();
+    else if (key == "Pause") device_->PauseJob();
+    else if (key == "Stop") device_->StopJob();
     else if (key == "Panorama") {
         CalcDrawSize(state_.drawing);
         canvas_->FitDrawing();
@@ -355,7 +386,7 @@ void MainWindow::ShowReadProblems(const QString& path, const ReadResult& r)
     QMessageBox::warning(this, windowTitle(), what + path + "\n" + lines.join("\n"));
 }
 
-void MainWindow::FileOpen(const QString& path)
+ReadResult MainWindow::ReadWithProgress(const std::function<ReadResult(const ForeignHooks&)>& read)
 {
     progressLabel_->setText(QString::fromUtf8(ProgressText));
     progressLabel_->adjustSize();
@@ -364,8 +395,16 @@ void MainWindow::FileOpen(const QString& path)
     ForeignHooks hooks = PrepHooks(state_.machine);
     hooks.Progress = &progress;
     hooks.ReloadLayerPara = [this](LayerParams& p) { ReadLayerFile(state_.dataDir, p); };
-    const ReadResult r = OpenDrawing(state_.drawing, state_.machine, state_.LaserLib, path.toStdString(), hooks);
+    const ReadResult r = read(hooks);
     progressLabel_->hide();
+    return r;
+}
+
+void MainWindow::FileOpen(const QString& path)
+{
+    const ReadResult r = ReadWithProgress([&](const ForeignHooks& hooks) {
+        return OpenDrawing(state_.drawing, state_.machine, state_.LaserLib, path.toStdString(), hooks);
+    });
     ShowReadProblems(path, r);
 
     const std::vector<std::string> updated = UpdateRecentFiles(ToStd(recent_), path.toStdString());
@@ -420,19 +459,16 @@ void MainWindow::Import()
     const QString path =
         QFileDialog::getOpenFileName(this, tr("导入"), currentFile_, OpenFilter, nullptr, QFileDialog::ReadOnly);
     if (path.isEmpty()) return;
-    progressLabel_->setText(QString::fromUtf8(ProgressText));
-    progressLabel_->adjustSize();
-    progressLabel_->show();
-    LabelProgress progress(progressLabel_);
-    ForeignHooks hooks = PrepHooks(state_.machine);
-    hooks.Progress = &progress;
     zSize selection;
-    const ReadResult r =
-        ImportDrawing(state_.drawing, state_.machine, state_.LaserLib, path.toStdString(), hooks, selection);
-    progressLabel_->hide();
+    const int32_t bitmapsBefore = state_.drawing.BmpCount;
+    const ReadResult r = ReadWithProgress([&](const ForeignHooks& hooks) {
+        return ImportDrawing(state_.drawing, state_.machine, state_.LaserLib, path.toStdString(), hooks, selection);
+    });
     ShowReadProblems(path, r);
     CreateListItem();
     canvas_->DrawAll();
+    // A new bitmap is placed with the pointer.
+    if (state_.drawing.BmpCount > bitmapsBefore) canvas_->BeginBitmapPlacement(state_.drawing.BmpCount);
 }
 
 void MainWindow::Save()

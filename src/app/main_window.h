@@ -3,12 +3,14 @@
 #pragma once
 
 #include "app_state.h"
+#include "open_foreign.h"
 #include "read_result.h"
 
 #include <QMainWindow>
 #include <QStringList>
 
 #include <filesystem>
+#include <functional>
 
 class QAction;
 class QLabel;
@@ -61,6 +63,10 @@ private:
     void SaveAsPlt();
     void ShowAbout();
     void ShowReadProblems(const QString& path, const ReadResult& r);
+    // Runs a read with the progress label shown and the preparation hooks bound to the settings.
+    ReadResult ReadWithProgress(const std::function<ReadResult(const ForeignHooks&)>& read);
+    // A job exported from the controller becomes the current drawing.
+    void OpenExportedJob(const QByteArray& job);
     void ToolbarCommand(const QString& key);
 
     AppState& state_;
@@ -68,7 +74,7 @@ private:
     SidePanel* panel_ = nullptr;
     DevicePanel* device_ = nullptr;
     QLabel* progressLabel_ = nullptr;
-    QLabel* statusPanels_[3] = {nullptr, nullptr, nullptr};
+    QLabel* statusPanels_[5] = {nullptr, nullptr, nullptr, nullptr, nullptr};
     QString currentFile_;
     QStringList recent_;
     QMenu* fileMenu_ = nullptr;

@@ -145,8 +145,13 @@ ReadResult ExportToDrawing(DeviceLink& link, Drawing& d)
         r.Stop(ReadStatus::CannotOpen, "nothing was exported: no current file, or the controller did not answer");
         return r;
     }
+    return JobToDrawing(std::as_bytes(std::span(*bytes)), d, link.Machine());
+}
+
+ReadResult JobToDrawing(std::span<const std::byte> job, Drawing& d, const MachineSettings& m)
+{
     ResetDrawing(d);
-    r = ParseReData(std::as_bytes(std::span(*bytes)), d, link.Machine());
+    ReadResult r = ParseReData(job, d, m);
     if (d.PolyCount > 0) {
         zSize box;
         NormalizePolyLines(d, 1, box);

@@ -107,4 +107,7 @@ JobSendResult SendJob(DeviceLink& link, const JobRequest& request, const JobSour
 // drawing, when the file does not carry our signature.
 ReadResult ExportToDrawing(DeviceLink& link, Drawing& d);
 
+// The drawing step of ExportToDrawing for job bytes already at hand.
+ReadResult JobToDrawing(std::span<const std::byte> job, Drawing& d, const MachineSettings& m);
+
 } // namespace qx

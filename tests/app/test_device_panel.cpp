@@ -264,7 +264,9 @@ TEST(DevicePanel, ExportHandsOverTheCurrentFile)
     f.Find<QAction>("mnuDevExport")->trigger();
     const std::vector<uint8_t>& stored = emulator->Files()[0].data;
     EXPECT_EQ(std::vector<uint8_t>(exported.begin(), exported.end()), stored);
-    EXPECT_TRUE(f.messages.isEmpty()) << f.messages.join('\n').toStdString();
+    // The seeded file is no job of this program: the window opens it and says so.
+    ASSERT_EQ(f.messages.size(), 1) << f.messages.join('\n').toStdString();
+    EXPECT_TRUE(f.messages.front().contains("signature")) << f.messages.front().toStdString();
 }
 
 // "格式化" asks first, shows the progress while the controller formats, then the empty store.
