@@ -17,6 +17,7 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     QCoreApplication::setOrganizationName("Kelmora");
     QCoreApplication::setApplicationName("QXLASER");
+    QCoreApplication::setApplicationVersion(QX_VERSION);
 
     // One instance per user: a second start ends at once.
     QString runtimeDir = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
