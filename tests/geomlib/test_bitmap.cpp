@@ -92,10 +92,10 @@ TEST(LoadBmp, RowsBecomeRunsOfZeroPixels)
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
-        BmpSpec spec;
-        spec.width = row.width;
-        spec.rows = {row.bytes};
-        const bmpEngraving b = Load(MakeBmp(spec));
+        BmpSpec layout;
+        layout.width = row.width;
+        layout.rows = {row.bytes};
+        const bmpEngraving b = Load(MakeBmp(layout));
         ASSERT_EQ(b.bmpData.size(), 2u);
         EXPECT_EQ(b.bmpData[1].pX, row.pX);
         EXPECT_EQ(b.bmpData[1].pCount, static_cast<int32_t>(row.pX.size()) - 1);
@@ -105,20 +105,20 @@ TEST(LoadBmp, RowsBecomeRunsOfZeroPixels)
 
 TEST(GetBitmapInfo, SizesComeFromTheResolutionOrNinetySixDpi)
 {
-    BmpSpec spec;
-    spec.width = 100;
-    spec.height = 50;
+    BmpSpec layout;
+    layout.width = 100;
+    layout.height = 50;
     bmpEngraving b;
     b.PSW = 4;
-    ASSERT_TRUE(test::TestLib().GetBitmapInfo(Bytes(MakeBmp(spec)), b).Ok());
+    ASSERT_TRUE(test::TestLib().GetBitmapInfo(Bytes(MakeBmp(layout)), b).Ok());
     EXPECT_EQ(b.PSW, 0);
     EXPECT_EQ(b.biWidth, 100);
     EXPECT_EQ(b.biHeight, 50);
     EXPECT_NEAR(b.beWidth, 26.458333333, 1e-6);
     EXPECT_NEAR(b.beHeight, 13.229166667, 1e-6);
 
-    spec.pelsPerMeter = 11811; // 300 dpi
-    ASSERT_TRUE(test::TestLib().GetBitmapInfo(Bytes(MakeBmp(spec)), b).Ok());
+    layout.pelsPerMeter = 11811; // 300 dpi
+    ASSERT_TRUE(test::TestLib().GetBitmapInfo(Bytes(MakeBmp(layout)), b).Ok());
     EXPECT_NEAR(b.beWidth, 8.4667, 1e-4);
     EXPECT_NEAR(b.beHeight, 4.2333, 1e-4);
 }
@@ -177,11 +177,11 @@ TEST(LoadBmp, TopDownRowsAreStoredBottomFirst)
 
 TEST(LoadBmp, CutOffPixelDataIsAPartialReadThatSaysWhere)
 {
-    BmpSpec spec;
-    spec.width = 8;
-    spec.height = 4;
-    spec.rows = {{0xF0}, {0xF0}, {0xF0}, {0xF0}};
-    std::string file = MakeBmp(spec);
+    BmpSpec layout;
+    layout.width = 8;
+    layout.height = 4;
+    layout.rows = {{0xF0}, {0xF0}, {0xF0}, {0xF0}};
+    std::string file = MakeBmp(layout);
     file.resize(file.size() - 8); // rows 3 and 4 missing
     ImportResult r;
     const bmpEngraving b = Load(file, &r);
@@ -197,15 +197,15 @@ TEST(LoadBmp, CutOffPixelDataIsAPartialReadThatSaysWhere)
 
 TEST(LoadBmp, CoreHeaderBitmapsAreRead)
 {
-    BmpSpec spec;
-    spec.infoSize = 12;
-    spec.width = 10;
-    spec.height = 2;
-    spec.rows = {{0xFF, 0xC0}, {0x00, 0x00}};
+    BmpSpec layout;
+    layout.infoSize = 12;
+    layout.width = 10;
+    layout.height = 2;
+    layout.rows = {{0xFF, 0xC0}, {0x00, 0x00}};
     bmpEngraving b;
-    ASSERT_TRUE(test::TestLib().GetBitmapInfo(Bytes(MakeBmp(spec)), b).Ok());
+    ASSERT_TRUE(test::TestLib().GetBitmapInfo(Bytes(MakeBmp(layout)), b).Ok());
     EXPECT_NEAR(b.beWidth, 10 / 3.77952755905512, 1e-12);
-    const bmpEngraving loaded = Load(MakeBmp(spec));
+    const bmpEngraving loaded = Load(MakeBmp(layout));
     EXPECT_EQ(loaded.biWidth, 10); // sizes filled when still 0
     EXPECT_EQ(loaded.bmpData[1].pX, (std::vector<int32_t>{0, 10}));
     EXPECT_EQ(loaded.bmpData[2].pX, (std::vector<int32_t>{0, 0, 10, 10}));
