@@ -7,6 +7,7 @@
 #include "text_util.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <array>
 
@@ -273,7 +274,10 @@ private:
         for (int32_t& k : tag.Index) in_.I32(k);
         tag.Index[0] = 0;
         for (size_t k = 1; k < tag.Index.size(); ++k) {
-            if (tag.Index[k] != 0) tag.Index[k] += base_;
+            // A number that cannot name a polyline of this file stays out of range (checked at
+            // the end) without overflowing.
+            if (tag.Index[k] < 0) tag.Index[k] = -1;
+            else if (tag.Index[k] != 0) tag.Index[k] = static_cast<int32_t>(std::min<int64_t>(int64_t{tag.Index[k]} + base_, INT32_MAX));
         }
         tag.PSW &= static_cast<uint8_t>(~psw::Selected);
         if (!IsEngravingLayer(tag.Layer)) {

@@ -290,3 +290,28 @@ TEST(ReadDrawing, PolylineWithCoordinatesThatAreNotNumbersIsSkippedWithAMessage)
 
 } // namespace
 } // namespace qx
+
+namespace qx {
+namespace {
+
+// An outline number near the top of the 32-bit range, imported after existing polylines,
+// overflowed when the drawing's count was added.
+TEST(ReadDrawing, HugeOutlineNumbersImportedAfterOtherShapesBecomeZero)
+{
+    Drawing d;
+    AddShape(d, {{0, 0}, {4, 4}}, 0);
+    AddTag(d, 8, {1, 1});
+    std::vector<std::byte> b = EncodeDrawing(d);
+    const size_t last = b.size() - 5 - 4;
+    for (const auto& [offset, value] : {std::pair{last, int32_t{2147483646}}, std::pair{last - 4, int32_t{-7}}})
+        std::memcpy(b.data() + offset, &value, sizeof value);
+    Drawing r;
+    AddShape(r, {{0, 0}, {1, 1}}, 0);
+    AddShape(r, {{0, 0}, {2, 2}}, 0);
+    EXPECT_EQ(ReadDrawing(r, b).status, ReadStatus::Partial);
+    ASSERT_EQ(r.EngTagCount, 1);
+    EXPECT_EQ(r.EngTags[1].Index, (std::vector<int32_t>{0, 0, 0}));
+}
+
+} // namespace
+} // namespace qx
