@@ -46,6 +46,17 @@ zSize TableExtents(const zSize& drawSize, double tableWidth, double tableHeight)
     return t;
 }
 
+StepRange VisibleSteps(double extent, double from, double to, double step)
+{
+    if (!std::isfinite(from) || !std::isfinite(to) || !std::isfinite(extent)) return {};
+    const double lo = std::max(0.0, std::min(from, to));
+    const double hi = std::min(extent, std::max(from, to));
+    if (!(step > 0) || !(lo <= hi)) return {};
+    constexpr double Limit = 9e15; // well inside the exact range of doubles
+    return {static_cast<int64_t>(std::ceil(std::min(lo / step, Limit))),
+            static_cast<int64_t>(std::floor(std::min(hi / step, Limit)))};
+}
+
 bool Zoom(ViewState& v, double factor)
 {
     if ((v.ViewScale < 0.001 && factor == ZoomOutFactor) || (v.ViewScale > 100000 && factor == ZoomInFactor)) return false;

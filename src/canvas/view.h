@@ -40,6 +40,15 @@ void FitView(ViewState& v, zSize extents, int width, int height, double tableWid
 // Extents that show the table hanging from the drawing's top-left corner.
 zSize TableExtents(const zSize& drawSize, double tableWidth, double tableHeight);
 
+// Grid steps k = 0, step, 2·step, … up to extent (mm from the table edge) whose lines fall
+// between from and to (mm from the same edge). first > last when none does. Only visible lines
+// are drawn, so a huge table or a deep zoom costs no more than the canvas shows.
+struct StepRange {
+    int64_t first = 0;
+    int64_t last = -1;
+};
+StepRange VisibleSteps(double extent, double from, double to, double step);
+
 // Zooms about the pointer; false (nothing changed) beyond the zoom limits.
 bool Zoom(ViewState& v, double factor);
 

@@ -67,5 +67,20 @@ TEST(CanvasWidget, BitmapPlacementFollowsThePointerUntilALeftPress)
     EXPECT_EQ(canvas.Tool(), ViewTool::Idle);
 }
 
+// A table size read from a damaged settings file drew one grid line per 50 mm of it on every
+// redraw: 2000 km of table hung the window.
+TEST(CanvasWidget, HugeTableDrawsOnlyTheGridLinesInView)
+{
+    Drawing d;
+    CanvasWidget canvas(d);
+    canvas.SetTable(2e9, 2e9);
+    canvas.resize(400, 300);
+    canvas.FitTable();
+    EXPECT_EQ(canvas.RenderNow(QSize(400, 300)).size(), QSize(400, 300));
+    canvas.SetPointer(200, 150);
+    for (int i = 0; i < 120; ++i) canvas.ZoomBy(ZoomInFactor); // lines far longer than the canvas
+    EXPECT_EQ(canvas.RenderNow(QSize(400, 300)).size(), QSize(400, 300));
+}
+
 } // namespace
 } // namespace qx

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 namespace qx {
 namespace {
 
@@ -74,6 +76,32 @@ TEST(Zoom, LimitsRefuseOnlyTheFactorThatWouldGoFurther)
     small.ViewScale = 0.0009;
     EXPECT_FALSE(Zoom(small, ZoomOutFactor));
     EXPECT_TRUE(Zoom(small, ZoomInFactor));
+}
+
+TEST(VisibleSteps, OnlyGridLinesInsideTheViewAndTheTable)
+{
+    struct Case {
+        const char* name;
+        double extent, from, to;
+        int64_t first, last;
+    } cases[] = {
+        {"whole table in view", 1300, -10, 2000, 0, 26},
+        {"view inside the table", 1300, 120, 260, 3, 5},
+        {"reversed bounds", 1300, 260, 120, 3, 5},
+        {"view beside the table", 1300, 1400, 1500, 1, 0},
+        {"a huge table shows only the view", 2e9, 1e9, 1e9 + 100, 20000000, 20000002},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const StepRange r = VisibleSteps(c.extent, c.from, c.to, 50);
+        if (c.first > c.last) {
+            EXPECT_GT(r.first, r.last);
+            continue;
+        }
+        EXPECT_EQ(r.first, c.first);
+        EXPECT_EQ(r.last, c.last);
+    }
+    EXPECT_GT(VisibleSteps(1300, NAN, 100, 50).first, VisibleSteps(1300, NAN, 100, 50).last);
 }
 
 TEST(SceneMove, ShiftsTheOriginByRoundedPixels)

@@ -10,6 +10,7 @@
 #include <QPainter>
 #include <QWheelEvent>
 
+#include <cmath>
 #include <utility>
 
 
@@ -164,15 +165,26 @@ void CanvasWidget::DrawWorkArea(QPainter& p) const
         const PixelPoint q = ToPixel(view_, x, y);
         return QPoint(q.col, q.row);
     };
-    for (int k = 0; k <= tableHeight_; k += 50) {
+    // Only the lines (and labels, which sit up to 40 pixels beside them) inside the canvas.
+    constexpr double GridMm = 50;
+    const zPoint topLeft = ToWorld(view_, -40, -40);
+    const zPoint bottomRight = ToWorld(view_, backing_.width() + 40, backing_.height() + 40);
+    // When lines would come closer than 4 pixels, only every stride-th one is drawn.
+    const auto stride = static_cast<int64_t>(std::max(1.0, std::ceil(4.0 / (GridMm * view_.ViewScale))));
+    const auto firstOf = [stride](int64_t i) { return (i + stride - 1) / stride * stride; };
+    const StepRange rows = VisibleSteps(tableHeight_, top - topLeft.Y, top - bottomRight.Y, GridMm);
+    for (int64_t i = firstOf(rows.first); i <= rows.last; i += stride) {
+        const double k = static_cast<double>(i) * GridMm;
         const QPoint a = pt(left, top - k);
         p.drawLine(a, pt(right, top - k));
-        p.drawText(a + QPoint(-20, -5), QString::number(k / 10));
+        p.drawText(a + QPoint(-20, -5), QString::number(i * 5));
     }
-    for (int k = 0; k <= tableWidth_; k += 50) {
+    const StepRange columns = VisibleSteps(tableWidth_, topLeft.X - left, bottomRight.X - left, GridMm);
+    for (int64_t i = firstOf(columns.first); i <= columns.last; i += stride) {
+        const double k = static_cast<double>(i) * GridMm;
         const QPoint a = pt(left + k, top);
         p.drawLine(a, pt(left + k, bottom));
-        p.drawText(a + QPoint(-5, -15) + QPoint(0, p.fontMetrics().ascent()), QString::number(k / 10));
+        p.drawText(a + QPoint(-5, -15) + QPoint(0, p.fontMetrics().ascent()), QString::number(i * 5));
     }
     p.setCompositionMode(QPainter::CompositionMode_SourceOver);
     p.setPen(QPen(QColor(210, 210, 180), 3));
