@@ -23,6 +23,21 @@ void ResetDrawing(Drawing& d)
     d.BmpList.assign(1, bmpEngraving{});
     d.BmpCount = 0;
     d.UndoCount = 0;
+    d.UndoStack.clear();
+}
+
+void PushUndo(Drawing& d, zOperation op)
+{
+    d.UndoStack.push_back(std::move(op));
+    d.UndoCount += 1;
+}
+
+zOperation PopUndo(Drawing& d)
+{
+    zOperation op = std::move(d.UndoStack.back());
+    d.UndoStack.pop_back();
+    d.UndoCount = std::max(0, d.UndoCount - 1);
+    return op;
 }
 
 void AddToLayer(LayerLists& lists, int layer, int32_t number)

@@ -22,6 +22,34 @@ using LayerLists = std::array<LayerList, LayerCount>;
 inline constexpr uint8_t FreeLayerSlot = 255;
 using LayerOrderBytes = std::array<uint8_t, LayerCount + 1>;
 
+// One edit operation: the running one and each element of the undo stack.
+// For an edit array MoveX/MoveY are the column and row pitch and MirrorX/MirrorY the column and
+// row counts. ShapeCount is the number of shapes taken, or for an addition the number appended.
+struct zOperation {
+    double BasePointX = 0.0; // mm
+    double BasePointY = 0.0;
+    double MoveX = 0.0;      // mm
+    double MoveY = 0.0;
+    double TurnAngle = 0.0;  // radians, counter-clockwise
+    double FactorX = 1.0;
+    double FactorY = 1.0;
+    uint8_t OpCode = 0;      // the edit command; 8 = deletion
+    int32_t MirrorX = 1;     // +1 or -1
+    int32_t MirrorY = 1;
+    int32_t ShapeCount = 0;
+    std::vector<int32_t> ShapeList;
+
+    // What undo needs to give back exactly. For a geometry change: the previous vertices and box
+    // of each listed shape (same order as ShapeList). For an addition: the counts before it.
+    struct SavedGeometry {
+        std::vector<zPoint> PointXY;
+        zSize pRECT;
+    };
+    std::vector<SavedGeometry> Before;
+    int32_t PolyCountBefore = 0;
+    int32_t EngTagCountBefore = 0;
+};
+
 struct Drawing {
     std::vector<zPolyLine> PolyLines = std::vector<zPolyLine>(1); // slot 0 is scratch
     int32_t PolyCount = 0;
@@ -43,7 +71,10 @@ struct Drawing {
     int32_t BmpCount = 0;
 
     LayerLists NewLayerIndex = EmptyLists();
+    // Number of changes since the drawing was opened or saved: every undoable operation pushed
+    // adds one (undo takes it back), other changes (order, parameters) add one each.
     int32_t UndoCount = 0;
+    std::vector<zOperation> UndoStack; // newest last
 
     static LayerLists EmptyLists()
     {
@@ -96,6 +127,11 @@ inline bool IsLivePoly(const Drawing& d, int32_t n)
 // Selection bookkeeping.
 void SelectPolyLine(Drawing& d, int32_t n);
 void ClearSelection(Drawing& d);
+
+// Undo stack: a push or a change that cannot be undone raises UndoCount; a pop lowers it.
+void PushUndo(Drawing& d, zOperation op);
+zOperation PopUndo(Drawing& d);
+inline void NoteChange(Drawing& d) { d.UndoCount += 1; }
 
 // Rebuilds LayerOrder: listed layers that still have members keep their order, then every other
 // non-empty layer follows in increasing number.
