@@ -5,6 +5,7 @@
 #include "dqk_laser.h"
 #include "extents.h"
 #include "job_encoding.h"
+#include "smoothing.h"
 
 #include <algorithm>
 #include <cmath>
@@ -278,15 +279,15 @@ CutPath Generator::Clean() const
     return p;
 }
 
-// Writes the path in the buffer: clean, quantise, compensate closure, plan the speeds (the passes
-// and the curvature look-ahead are explained at the top of speed_plan.cpp), then the parameter
-// records and one or two parts per segment.
+// Writes the path in the buffer: clean, quantise, compensate closure, plan the speeds (the passes,
+// the curvature caps and the lowered cruises are explained at the top of speed_plan.cpp), then the
+// parameter records and one or two parts per segment.
 void Generator::WritePath()
 {
     CutPath path = Clean();
     buffer_.assign(1, buffer_.back());
     if (path.points.size() < 2) return;
-    const CutKinematics k = QuantiseKinematics(cut_.start, cut_.top, cut_.accel, xs_);
+    const CutKinematics k = QuantiseKinematics(cut_.start, cut_.top, cut_.accel, xs_, u_);
     if (m_.System.ClosureComp != 0) {
         CompensateClosure(path, m_.System.ClosureComp);
         MeasurePath(path); // from the final points: the last segment may have been shortened
@@ -312,10 +313,21 @@ void Generator::WritePath()
         Byte(cutRec_.LeadOrPause);
     }
     const int64_t topUnits = SpeedUnits(k.vmax);
+    // A lowered cruise stays in force over the segments that share it and is lifted again
+    // before the next part that accelerates towards the top speed.
+    int64_t cruiseUnits = -1; // -1: the path's top speed is in force
     for (size_t j = 0; j < plan.segments.size(); ++j) {
         const SegmentPlan& seg = plan.segments[j];
         const zPoint& a = path.points[j];
         const zPoint& b = path.points[j + 1];
+        if (seg.form != PartForm::Brake) {
+            const int64_t want = seg.top < k.vmax ? SpeedUnits(seg.top) : -1;
+            if (want != cruiseUnits) {
+                Op(jobop::TopSpeed);
+                Speed16(want < 0 ? topUnits : want, "top speed");
+                cruiseUnits = want;
+            }
+        }
         switch (seg.form) {
         case PartForm::Accelerate: MoveTo(jobop::Cut, b); break;
         case PartForm::Brake: MoveTo(jobop::Brake, b); break;
@@ -330,6 +342,7 @@ void Generator::WritePath()
         if (seg.resendTop) {
             Op(jobop::TopSpeed);
             Speed16(topUnits, "top speed");
+            cruiseUnits = -1;
         }
     }
     if (cutRec_.LaserOffDelay != 0) {

@@ -3,41 +3,41 @@
 // How a path's speeds are planned
 // ===============================
 // The controller executes a cut path as a chain of parts: a 0x19 part accelerates from the
-// speed it has towards the top speed in force, a 0x29 part brakes towards the start speed. It
-// knows nothing of what follows, so the host decides, per segment, where braking begins; the
-// speeds it aims for at the vertices are the vertex limits vlim, kept in single precision.
+// speed it has towards the top speed in force and then holds it, a 0x29 part brakes towards the
+// start speed. It knows nothing of what follows, so the host decides, per segment, where braking
+// begins and which top speed is in force; the speeds it aims for at the vertices are the vertex
+// limits vlim, kept in single precision.
 //
 //   A0 ──────── A1 ──────── A2 ─ ─ ─ Am        vlim(0) = vlim(m) = vs (the path starts and
 //   │ accelerate  │brake│                       ends at the start speed)
 //
-// 1. Corner rule, backward pass (j = m-1 … 1): a turn whose sine is f may be taken at vs/f;
-//    turns of 90° or more, and sines above 0.97, are full stops (f = 1, speed vs). Each limit
-//    is then lowered to what can still brake to the next one: √(o·Sj + vlim(j+1)²).
-// 2. Forward pass (j = 1 … m-1): the limit is lowered to what can be reached from the previous
-//    vertex, √(o·Sj-1 + vlim(j-1)²), and to vmax; where that lowers a vertex, the vertices
-//    before it are lowered again until they can brake to it.
-// 3. Look-ahead of the forward pass: the corner rule sees one vertex at a time. A tight arc
-//    drawn as many short chords turns only a little at each vertex, so vs/f is large and the
-//    head would run through a 1 mm radius at top speed. The look-ahead bounds the speed at each
-//    vertex by the curvature of the path there, v ≤ √((o/2)·R), R the radius of the circle
-//    through the vertex and its two neighbours (R = |Aj-1 Aj+1| / (2·sin turn)), never below vs.
-//    This keeps the lateral acceleration v²/R within the machine's acceleration o/2 wherever the
-//    path curves, whatever the chord length; a corner hidden in a few very short chords has a
-//    small R and is slowed as a corner. We chose the local circle rather than a search over the
-//    following vertices because it is exact for the case it exists for, costs O(1) per vertex
-//    (the whole plan stays linear), and lowers nothing else:
-//      - single segments have no interior vertex; straight chains have R = ∞;
-//      - at a full stop (f = 1) the corner rule already gives vs, which the bound never undercuts;
-//      - everywhere else the bound is exactly the curvature limit the time-optimal profile for
-//        the same path must respect, so it costs no time beyond that limit.
-//    The backward pass of step 1 already guarantees that the controller can brake to every
-//    later limit, so the look-ahead only ever lowers speeds.
-// 4. Parts (per segment, entry u = vlim(j), exit e = vlim(j+1)): the braking point B is where
-//    accelerating from u and braking to e meet, or where braking from vmax to e must begin when
-//    vmax is reached first. Braking shorter than 0.06 mm is not written (the segment is one 0x19
-//    part and the exit becomes whatever accelerating reaches); accelerating shorter than 0.08 mm
-//    is not written either (one 0x29 part, the exit becomes what braking reaches). The next
-//    segment starts from the exit so found.
+// Corner rule, backwards (j = m-1 … 1): a turn whose sine is f may be taken at vs/f; turns of
+//   90° or more, and sines above 0.97, are full stops (f = 1, speed vs). Each limit is then
+//   lowered to what can still brake to the next one: √(o·Sj + vlim(j+1)²).
+// Forward pass (j = 1 … m-1): the limit is lowered to what can be reached from the previous
+//   vertex, √(o·Sj-1 + vlim(j-1)²), to vmax and to the vertex's curvature cap; where that lowers
+//   a vertex, the vertices before it are lowered again until they can brake to it.
+// Curvature caps: the corner rule sees one vertex at a time, and a tight arc drawn as many short
+//   chords turns only a little at each. The cap keeps the lateral acceleration v²/R within the
+//   machine's acceleration o/2: v ≤ √((o/2)·R). R is taken over a window of the path, not from
+//   the two neighbours alone: the circle through the vertex and the nearest vertices on either
+//   side off whose chord the vertex lies by CurvatureSagitta (0.25 mm). On a circle that is the
+//   circle's radius however fine the chords; on a traced outline whose vertices jitter by a few
+//   hundredths it follows the outline and not the noise; with long chords the window is the two
+//   neighbours and R the three-point circle. The arms stop at full stops and path ends (speed vs
+//   there anyway) and after the arm length at which a sagitta of 0.25 mm would mean a radius
+//   whose cap exceeds vmax: further out nothing can lower the cap, and the work per vertex stays
+//   bounded, so the plan stays linear in the path's length.
+// Parts (per segment, entry u = the speed actually reached at Aj, exit e = vlim(j+1)): the
+//   braking point B is where accelerating from u and braking to e meet, or where braking from
+//   vmax to e must begin when vmax is reached first. When the braking part would be shorter than
+//   MinBrakePart the segment is one 0x19 part and its exit what accelerating reaches, unless that
+//   would pass e: the vertex is never reached faster than its limit. Then, coming from the top
+//   speed to a limit just below it, the segment brakes for MinBrakePart at its end (a little
+//   below e); otherwise the top speed in force is lowered to e for the segment, a cruise in
+//   whole speed units rounded down, and the part ends at that cruise. When accelerating would be
+//   shorter than MinAccelPart the segment is one 0x29 part and its exit what braking reaches.
+//   The next segment starts from the exit so found.
 #include "speed_plan.h"
 
 #include <algorithm>
@@ -54,9 +54,38 @@ double Sq(double v) { return v * v; }
 
 double Dist2(const zPoint& a, const zPoint& b) { return Sq(b.X - a.X) + Sq(b.Y - a.Y); }
 
+double Cross(const zPoint& o, const zPoint& a, const zPoint& b)
+{
+    return (a.X - o.X) * (b.Y - o.Y) - (a.Y - o.Y) * (b.X - o.X);
+}
+
+// Path length from A0 to every vertex.
+std::vector<double> Along(const CutPath& path)
+{
+    std::vector<double> along(path.points.size(), 0.0);
+    for (size_t j = 1; j < along.size(); ++j) along[j] = along[j - 1] + path.lengths[j - 1];
+    return along;
+}
+
+// Full stops of the corner rule; the ends are not marked (arms stop there anyway).
+std::vector<uint8_t> FullStops(const CutPath& path)
+{
+    std::vector<uint8_t> stop(path.points.size(), 0);
+    for (size_t j = 1; j + 1 < stop.size(); ++j) stop[j] = TurnFactor(path, j) == 1 ? 1 : 0;
+    return stop;
+}
+
+// The cruise for an exit limit e: the largest whole number of speed units not above it.
+double CruiseFor(double e, const CutKinematics& k)
+{
+    if (!(k.speedUnit > 0)) return e;
+    return std::floor(e / k.speedUnit * (1 + 1e-12)) * k.speedUnit;
+}
+
 } // namespace
 
-CutKinematics QuantiseKinematics(double startSpeed, double topSpeed, double accel, double pulsePerMmX)
+CutKinematics QuantiseKinematics(double startSpeed, double topSpeed, double accel, double pulsePerMmX,
+                                 double speedDivisor)
 {
     const double xs = pulsePerMmX;
     CutKinematics k;
@@ -67,6 +96,7 @@ CutKinematics QuantiseKinematics(double startSpeed, double topSpeed, double acce
     // the controller can do.
     const double units = std::max(1.0, std::nearbyint(accel * xs / 10));
     k.o = 250 * units * 10 / xs;
+    k.speedUnit = speedDivisor > 0 && xs > 0 ? speedDivisor / xs : 0;
     return k;
 }
 
@@ -95,13 +125,43 @@ double TurnFactor(const CutPath& path, size_t j, double* rawSine)
     return f;
 }
 
-double CurvatureLimit(const CutPath& path, size_t j, const CutKinematics& k)
+double WindowRadius(const CutPath& path, size_t j, const std::vector<double>& along,
+                    const std::vector<uint8_t>& fullStop, double armLimit)
 {
-    double sine = 0;
-    TurnFactor(path, j, &sine);
-    if (sine <= 0) return NoLimit;
-    const double radius = std::sqrt(Dist2(path.points[j - 1], path.points[j + 1])) / (2 * sine);
-    return std::max(k.vs, std::sqrt(k.o / 2 * radius));
+    const std::vector<zPoint>& p = path.points;
+    const size_t m = p.size() - 1;
+    size_t i = j - 1, k = j + 1;
+    for (;;) {
+        // Aj's distance from the chord Ai Ak, compared squared: cross² ≥ h²·|Ai Ak|².
+        const double cross = Cross(p[i], p[k], p[j]);
+        if (Sq(cross) >= Sq(CurvatureSagitta) * Dist2(p[i], p[k])) break;
+        const double back = along[j] - along[i], ahead = along[k] - along[j];
+        const bool canBack = i > 0 && fullStop[i] == 0 && back < armLimit;
+        const bool canAhead = k < m && fullStop[k] == 0 && ahead < armLimit;
+        if (canBack && (!canAhead || back <= ahead)) --i;
+        else if (canAhead) ++k;
+        else break;
+    }
+    const double cross = std::fabs(Cross(p[i], p[k], p[j]));
+    if (cross == 0) return std::numeric_limits<double>::infinity();
+    // Circumradius: product of the three sides over four times the triangle's area.
+    return std::sqrt(Dist2(p[i], p[j]) * Dist2(p[j], p[k]) * Dist2(p[i], p[k])) / (2 * cross);
+}
+
+std::vector<double> CurvatureCaps(const CutPath& path, const CutKinematics& k)
+{
+    std::vector<double> caps(path.points.size(), NoLimit);
+    if (path.points.size() < 3 || !(k.o > 0)) return caps;
+    const std::vector<double> along = Along(path);
+    const std::vector<uint8_t> stop = FullStops(path);
+    // Beyond this arm a sagitta of CurvatureSagitta means R ≥ vmax²/(o/2): a cap above vmax.
+    const double armLimit = std::max(1.0, std::sqrt(2 * CurvatureSagitta * Sq(k.vmax) / (k.o / 2)));
+    for (size_t j = 1; j + 1 < caps.size(); ++j) {
+        if (stop[j]) continue; // the corner rule already gives vs
+        const double r = WindowRadius(path, j, along, stop, armLimit);
+        if (std::isfinite(r)) caps[j] = std::max(k.vs, std::sqrt(k.o / 2 * r));
+    }
+    return caps;
 }
 
 std::vector<float> VertexLimits(const CutPath& path, const CutKinematics& k, std::vector<float>* corner, bool lookAhead)
@@ -112,7 +172,7 @@ std::vector<float> VertexLimits(const CutPath& path, const CutKinematics& k, std
     // Every limit starts at vs: the two ends keep it, the interior is set below.
     std::vector<float> vlim(m + 1, static_cast<float>(k.vs));
     std::vector<float> f(m + 1, 0.0f);
-    // Step 4: corner rule and braking to the next limit, backwards.
+    // Corner rule and braking to the next limit, backwards.
     for (size_t j = m - 1; j >= 1; --j) {
         const double fj = TurnFactor(path, j);
         f[j] = static_cast<float>(fj);
@@ -120,11 +180,12 @@ std::vector<float> VertexLimits(const CutPath& path, const CutKinematics& k, std
         const double brake = std::sqrt(o * path.lengths[j] + Sq(vlim[j + 1]));
         vlim[j] = static_cast<float>(std::min(static_cast<double>(static_cast<float>(corn)), brake));
     }
-    // Step 5: reachability from the previous vertex, the curvature look-ahead and the top speed;
-    // a lowered vertex is propagated backwards while the earlier ones could not brake to it.
+    // Reachability from the previous vertex, the curvature cap and the top speed; a lowered
+    // vertex is propagated backwards while the earlier ones could not brake to it.
+    const std::vector<double> caps = lookAhead ? CurvatureCaps(path, k) : std::vector<double>(m + 1, NoLimit);
     for (size_t j = 1; j + 1 <= m; ++j) {
         double b = f[j] == 0 ? NoLimit : k.vs / f[j];
-        if (lookAhead) b = std::min(b, CurvatureLimit(path, j, k));
+        b = std::min(b, caps[j]);
         b = std::min(b, std::sqrt(o * path.lengths[j - 1] + Sq(vlim[j - 1])));
         vlim[j] = static_cast<float>(std::min({static_cast<double>(vlim[j]), b, k.vmax}));
         for (size_t i = j - 1; i > 0; --i) {
@@ -156,16 +217,34 @@ PathPlan PlanCutPath(const CutPath& path, const CutKinematics& k, bool lookAhead
         const double b = 2 * dMax > du + s + de ? (s + de - du) / 2 : s + de - dMax;
         const double r = s - b;
         SegmentPlan& seg = plan.segments[j];
-        if (r < 0.06 && r < b) {
+        seg.top = k.vmax;
+        double exit = e;
+        // Equal entry and exit meet halfway; on a short segment both parts would be too short,
+        // so away from full stops it is held at a cruise like a segment with no braking.
+        const bool level = r < MinBrakePart && r == b && e > vsF;
+        if ((r < MinBrakePart && r < b) || level) {
             seg.form = PartForm::Accelerate;
-            plan.vlim[j + 1] = static_cast<float>(std::sqrt(std::min(Sq(u) + o * s, Sq(k.vmax))));
-        } else if (b < 0.08 && b < r) {
+            exit = std::sqrt(std::min(Sq(u) + o * s, Sq(k.vmax)));
+            if (exit <= e * (1 + 1e-6)) {
+                // Accelerating all the way stays within the exit limit.
+            } else if (u > e && s > MinBrakePart) {
+                // Coming down from the top speed to a limit just below it: brake for the
+                // shortest part worth writing, ending a little below the limit.
+                seg.form = PartForm::Split;
+                seg.brakeAt = s - MinBrakePart;
+                exit = std::sqrt(std::max(std::min(Sq(u) + o * seg.brakeAt, Sq(k.vmax)) - o * MinBrakePart, Sq(k.vs)));
+            } else {
+                seg.top = CruiseFor(e, k);
+                exit = std::min(std::sqrt(Sq(u) + o * s), seg.top);
+            }
+        } else if (b < MinAccelPart && b < r) {
             seg.form = PartForm::Brake;
-            plan.vlim[j + 1] = static_cast<float>(std::sqrt(std::max(Sq(u) - o * s, Sq(k.vs))));
+            exit = std::sqrt(std::max(Sq(u) - o * s, Sq(k.vs)));
         } else {
             seg.form = PartForm::Split;
             seg.brakeAt = b;
         }
+        plan.vlim[j + 1] = static_cast<float>(exit);
         seg.resendTop = plan.vlim[j + 1] == vsF;
     }
     return plan;
@@ -188,11 +267,12 @@ double OptimalPathTime(const CutPath& path, const CutKinematics& k, std::vector<
 {
     if (path.points.size() < 2) return 0;
     const size_t m = path.points.size() - 1;
+    const std::vector<double> caps = CurvatureCaps(path, k);
     std::vector<double> lim(m + 1, k.vs);
     for (size_t j = 1; j < m; ++j) {
         const double f = TurnFactor(path, j);
         const double corn = std::min(f == 0 ? NoLimit : k.vs / f, k.vmax);
-        lim[j] = std::min(corn, CurvatureLimit(path, j, k));
+        lim[j] = std::min(corn, caps[j]);
     }
     for (size_t j = m; j-- > 0;) lim[j] = std::min(lim[j], std::sqrt(Sq(lim[j + 1]) + k.o * path.lengths[j]));
     for (size_t j = 1; j <= m; ++j) lim[j] = std::min(lim[j], std::sqrt(Sq(lim[j - 1]) + k.o * path.lengths[j - 1]));

@@ -1,9 +1,9 @@
-// Speed planning of one cut path: vertex speed limits, the forward pass with its curvature
-// look-ahead, and the braking point of every segment. Lengths in mm, speeds in mm/s.
+// Speed planning of one cut path: vertex speed limits (corner rule, curvature caps from a window
+// of the path, reachability), and the parts of every segment. Lengths in mm, speeds in mm/s.
 #pragma once
 
+#include "cut_path.h"
 #include "records.h"
-#include "smoothing.h" // CutPath, shared with the closure compensation
 
 #include <cstdint>
 #include <vector>
@@ -12,18 +12,29 @@ namespace qx {
 
 // The speeds of one path after quantisation to the controller's 10-step units.
 struct CutKinematics {
-    double vs = 0;   // start speed: every stop and the path's ends
-    double vmax = 0; // top speed
-    double o = 0;    // twice the acceleration: speed² after d mm from u is u² + o·d
+    double vs = 0;        // start speed: every stop and the path's ends
+    double vmax = 0;      // top speed
+    double o = 0;         // twice the acceleration: speed² after d mm from u is u² + o·d
+    double speedUnit = 0; // mm/s of one written speed unit (divisor ÷ steps per mm); 0: not written
 };
 
 // vs := round(v·xs/10)·10/xs, vmax likewise from t, vs := min(vs, vmax),
-// o := 250·round(a·xs/10)·10/xs (a controller accelerates at 125·a mm/s²).
-CutKinematics QuantiseKinematics(double startSpeed, double topSpeed, double accel, double pulsePerMmX);
+// o := 250·round(a·xs/10)·10/xs (a controller accelerates at 125·a mm/s²). speedDivisor sets the
+// unit a lowered cruise is written in.
+CutKinematics QuantiseKinematics(double startSpeed, double topSpeed, double accel, double pulsePerMmX,
+                                 double speedDivisor = 10);
 
 // Recomputes the lengths and unit directions of a cleaned path A0 … Am from its points; a
 // segment of length 0 gets direction (0, 0).
 void MeasurePath(CutPath& path);
+
+// Shortest braking part worth writing, and shortest accelerating part before a braking one.
+inline constexpr double MinBrakePart = 0.06; // mm
+inline constexpr double MinAccelPart = 0.08; // mm
+
+// How far a vertex must lie off the chord of the window's ends before the window's circle is
+// taken as the path's curvature there: well above the jitter of traced outlines.
+inline constexpr double CurvatureSagitta = 0.25; // mm
 
 enum class PartForm : uint8_t {
     Accelerate, // the whole segment is one 0x19 part
@@ -33,38 +44,46 @@ enum class PartForm : uint8_t {
 
 struct SegmentPlan {
     PartForm form = PartForm::Split;
-    double brakeAt = 0; // mm from the segment's start where braking begins (Split)
+    double brakeAt = 0;     // mm from the segment's start where braking begins (Split)
+    double top = 0;         // top speed the 0x19 part runs against: vmax, or a lower cruise
     bool resendTop = false; // the exit speed is the start speed: the top speed is sent again
 };
 
 struct PathPlan {
-    std::vector<float> vlim;            // speed at each vertex, single precision, after step 7
-    std::vector<float> corner;          // the turn factor f of each interior vertex (0 at the ends)
+    std::vector<float> vlim;   // speed at each vertex as the controller will reach it
+    std::vector<float> corner; // the turn factor f of each interior vertex (0 at the ends)
     std::vector<SegmentPlan> segments;
 };
 
-// Vertex limits (corner rule, curvature look-ahead, reachability). lookAhead false leaves the
-// curvature bound out (for comparison only).
+// The turn factor of the corner rule at interior vertex j: the sine of the turn, or 1 (a full
+// stop) for a turn of 90° or more or a sine above 0.97. rawSine receives the sine before that
+// rule.
+double TurnFactor(const CutPath& path, size_t j, double* rawSine = nullptr);
+
+// The radius of the path's curvature at interior vertex j: the circle through Aj and the nearest
+// vertices Ai (i < j) and Ak (k > j) such that Aj lies at least CurvatureSagitta off the chord
+// Ai Ak. The two arms grow alternately, the shorter first; an arm stops at a full stop, at the
+// path's end and after armLimit mm. Infinite when the three points are collinear.
+double WindowRadius(const CutPath& path, size_t j, const std::vector<double>& along,
+                    const std::vector<uint8_t>& fullStop, double armLimit);
+
+// The curvature cap of every vertex: √((o/2)·R) with R the window radius, never below vs; an
+// infinite cap at the ends, at full stops and where the path does not curve.
+std::vector<double> CurvatureCaps(const CutPath& path, const CutKinematics& k);
+
+// Vertex limits (corner rule, curvature caps, reachability, small speed steps settled). lookAhead
+// false leaves the curvature caps out (for comparison only).
 std::vector<float> VertexLimits(const CutPath& path, const CutKinematics& k, std::vector<float>* corner = nullptr,
                                 bool lookAhead = true);
 
-// The full plan: vertex limits and the parts of every segment (a segment with no braking worth
-// writing raises its exit speed to what accelerating reaches; one with no acceleration worth
-// writing lowers it to what braking reaches).
+// The full plan: vertex limits and the parts of every segment. The controller reaches no vertex
+// above its limit: a segment that would need a braking part shorter than MinBrakePart runs at a
+// lowered cruise instead; one with no acceleration worth writing brakes from its start.
 PathPlan PlanCutPath(const CutPath& path, const CutKinematics& k, bool lookAhead = true);
 
-// The turn factor of step 4 at interior vertex j: the sine of the turn, or 1 for a turn of 90°
-// or more or a sine above 0.97. rawSine receives the sine before that rule.
-double TurnFactor(const CutPath& path, size_t j, double* rawSine = nullptr);
-
-// The largest speed at interior vertex j that keeps v²/R within the acceleration o/2, R the
-// radius of the circle through the vertex and its neighbours, never below vs (infinite on a
-// straight continuation).
-double CurvatureLimit(const CutPath& path, size_t j, const CutKinematics& k);
-
 // The time-optimal bound for the path: vs at both ends, at each interior vertex the smaller of
-// min(vs/f, vmax) and CurvatureLimit, forward and backward passes, and bang-bang acceleration at
-// o/2 between vertices. limits receives the vertex speeds of the bound.
+// min(vs/f, vmax) and its curvature cap, forward and backward passes, and bang-bang acceleration
+// at o/2 between vertices. limits receives the vertex speeds of the bound.
 double OptimalPathTime(const CutPath& path, const CutKinematics& k, std::vector<double>* limits = nullptr);
 
 // Time to travel d mm from speed u to speed e with acceleration o/2 and speeds capped at vmax,

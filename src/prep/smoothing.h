@@ -2,6 +2,7 @@
 // replaced by their midpoints) and the closure compensation of closed cut paths.
 #pragma once
 
+#include "cut_path.h"
 #include "drawing.h"
 #include "settings.h"
 
@@ -40,14 +41,6 @@ void SmoothSelection(Drawing& d, const SmoothSettings& settings);
 
 // Smooths every polyline with more than 3 vertices; cleaning is left to NormalizePolyLines.
 void SmoothAll(Drawing& d, const SmoothSettings& settings);
-
-// One cut as the job generator prepares it: points P0 .. PN, segment lengths S0 .. SN-1 and unit
-// segment directions (dx, dy).
-struct CutPath {
-    std::vector<zPoint> points;
-    std::vector<double> lengths;    // mm
-    std::vector<zPoint> directions;
-};
 
 // Lets a closed path run on past its start along its beginning for compensation mm (within
 // 0.01 mm). Open paths and a compensation of 0 leave it unchanged.

@@ -58,33 +58,59 @@ TEST(SpeedPlan, RightAngleAtStartSpeedStraightAtTopSpeed)
     EXPECT_NEAR(gentle.vlim[1], 80, 1e-3);
 }
 
-// Every segment as written must be executable: the exit is what accelerating from the entry to
-// the braking point (capped at vmax) and braking from there gives.
-void ExpectConsistent(const CutPath& path, const CutKinematics& k, const PathPlan& plan)
+// Runs the plan as the controller does: a 0x19 part first clamps to the top speed in force, then
+// accelerates towards it; a 0x29 part brakes towards vs. Returns the speed reached at every
+// vertex, and checks the plan's own figures against it and that no braking part is shorter than
+// the controller can use (equal entry and exit at vs keep their halfway split).
+std::vector<double> RunPlan(const CutPath& path, const CutKinematics& k, const PathPlan& plan)
 {
     const double o = k.o;
+    std::vector<double> reached(path.points.size(), k.vs);
+    double v = k.vs;
     for (size_t j = 0; j < plan.segments.size(); ++j) {
         SCOPED_TRACE(j);
-        const double u = plan.vlim[j], e = plan.vlim[j + 1], s = path.lengths[j];
         const SegmentPlan& seg = plan.segments[j];
-        const double tol = 1e-3 * (u * u + e * e + o * s) + 1e-6;
-        EXPECT_LE(u, k.vmax * (1 + 1e-6));
-        EXPECT_GE(e, k.vs * (1 - 1e-6));
+        const double s = path.lengths[j];
+        EXPECT_LE(seg.top, k.vmax);
         switch (seg.form) {
-        case PartForm::Accelerate: EXPECT_NEAR(e * e, std::min(u * u + o * s, k.vmax * k.vmax), tol); break;
-        case PartForm::Brake: EXPECT_NEAR(e * e, std::max(u * u - o * s, k.vs * k.vs), tol); break;
+        case PartForm::Accelerate:
+            v = std::min(v, seg.top);
+            v = std::sqrt(std::min(v * v + o * s, seg.top * seg.top));
+            break;
+        case PartForm::Brake: v = std::sqrt(std::max(v * v - o * s, k.vs * k.vs)); break;
         case PartForm::Split: {
             const double b = seg.brakeAt, r = s - b;
             EXPECT_GE(b, -1e-9);
             EXPECT_LE(b, s + 1e-9);
-            EXPECT_NEAR(e * e + o * r, std::min(u * u + o * b, k.vmax * k.vmax), tol);
+            if (plan.vlim[j + 1] > static_cast<float>(k.vs)) {
+                EXPECT_GE(r, MinBrakePart - 1e-9);
+            }
+            v = std::min(v, seg.top);
+            v = std::sqrt(std::min(v * v + o * b, seg.top * seg.top));
+            v = std::sqrt(std::max(v * v - o * r, k.vs * k.vs));
             break;
         }
         }
+        reached[j + 1] = v;
+        EXPECT_NEAR(v, plan.vlim[j + 1], 1e-4 * v);
+        EXPECT_LE(v, k.vmax * (1 + 1e-6));
     }
+    return reached;
 }
 
-TEST(SpeedPlan, SegmentsAreKinematicallyConsistent)
+// Runs the plan and checks that no vertex is reached above its limit.
+std::vector<double> ExpectWithinLimits(const CutPath& path, const CutKinematics& k)
+{
+    const std::vector<float> limits = VertexLimits(path, k);
+    const std::vector<double> reached = RunPlan(path, k, PlanCutPath(path, k));
+    // Rounding: the plan works in single precision, the run above in double.
+    const double slack = 1e-6 * k.vmax * k.vmax;
+    for (size_t j = 0; j < reached.size(); ++j)
+        EXPECT_LE(reached[j] * reached[j], limits[j] * limits[j] + slack) << "vertex " << j;
+    return reached;
+}
+
+TEST(SpeedPlan, RandomPathsAreExecutableAndWithinLimits)
 {
     const unsigned seed = 4711;
     SCOPED_TRACE(seed);
@@ -100,33 +126,75 @@ TEST(SpeedPlan, SegmentsAreKinematicallyConsistent)
             const double len = trial % 2 ? step(rng) / 20 : step(rng);
             pts.push_back({pts.back().X + len * std::cos(heading), pts.back().Y + len * std::sin(heading)});
         }
-        const CutPath path = PathOf(pts);
-        ExpectConsistent(path, k, PlanCutPath(path, k));
+        ExpectWithinLimits(PathOf(pts), k);
     }
-    const CutPath circle = Circle(1, 64);
-    ExpectConsistent(circle, k, PlanCutPath(circle, k));
+    ExpectWithinLimits(Circle(1, 64), k);
 }
 
-TEST(SpeedPlan, LookAheadKeepsLateralAccelerationOnFineArcs)
+// Fine arcs used to be taken far above √(a·R): each chord turns only a little, and a segment too
+// short to brake in lifted its exit speed. Every vertex of a circle drawn with 0.1 mm chords is
+// now reached at √(a·R) (a = o/2, one speed unit below at most) and none above, once the speed
+// has been reached from the ends; jitter of ±0.02 mm moves the curvature caps by a few per cent.
+TEST(SpeedPlan, CirclesAreTakenAtTheirCurvatureSpeed)
 {
     const CutKinematics k = Kin();
-    for (double r : {0.5, 1.0, 3.0}) {
+    const unsigned seed = 1234;
+    SCOPED_TRACE(seed);
+    std::mt19937 rng(seed);
+    std::uniform_real_distribution<double> jitter(-0.02, 0.02);
+    for (double r : {0.5, 2.0, 10.0}) {
         SCOPED_TRACE(r);
-        const CutPath circle = Circle(r, static_cast<int>(2 * 3.14159 * r / 0.1));
-        // Without the look-ahead the corner rule alone lets the head run much faster.
-        const std::vector<float> plain = VertexLimits(circle, k, nullptr, false);
-        const std::vector<float> limited = VertexLimits(circle, k);
-        const size_t mid = circle.points.size() / 2;
-        EXPECT_GT(plain[mid] * plain[mid] / r, k.o / 2 * 1.5);
-        for (size_t j = 1; j + 1 < circle.points.size(); ++j) {
-            const double v = limited[j];
-            EXPECT_LE(v * v / r, k.o / 2 * 1.01) << j;
-            EXPECT_LE(v, plain[j]);
+        const int n = static_cast<int>(std::ceil(2 * 3.14159265358979 * r / 0.1));
+        const CutPath circle = Circle(r, n);
+        const double cap = std::sqrt(k.o / 2 * r);
+        const std::vector<double> caps = CurvatureCaps(circle, k);
+        const std::vector<double> smooth = ExpectWithinLimits(circle, k);
+        const double ramp = (cap * cap - k.vs * k.vs) / k.o + 0.2; // mm from either end
+        std::vector<zPoint> rough = circle.points;
+        for (size_t j = 1; j + 1 < rough.size(); ++j) {
+            const double a = std::atan2(rough[j].Y, rough[j].X), d = jitter(rng);
+            rough[j] = {rough[j].X + d * std::cos(a), rough[j].Y + d * std::sin(a)};
         }
-        std::vector<double> bound;
-        OptimalPathTime(circle, k, &bound);
-        for (size_t j = 0; j < bound.size(); ++j) EXPECT_NEAR(limited[j], bound[j], 1e-3 * bound[j]) << j;
+        // The turns of a jittered path are sharp enough for the corner rule to govern its
+        // speeds; its curvature caps still follow the circle.
+        const CutPath roughPath = PathOf(rough);
+        ExpectWithinLimits(roughPath, k);
+        const std::vector<double> roughCaps = CurvatureCaps(roughPath, k);
+        for (size_t j = 1; j + 1 < smooth.size(); ++j) {
+            SCOPED_TRACE(j);
+            EXPECT_NEAR(caps[j], cap, 1e-6 * cap);
+            EXPECT_LE(smooth[j], cap * (1 + 1e-6));
+            const double fromEnd = 0.1 * static_cast<double>(std::min(j, smooth.size() - 1 - j));
+            if (fromEnd < ramp) continue;
+            EXPECT_GE(smooth[j], cap - k.speedUnit - 1e-9);
+            EXPECT_NEAR(roughCaps[j], cap, 0.08 * cap);
+        }
     }
+}
+
+// Where the exit limit lies a little above the entry and the segment is short, accelerating all
+// the way passes the limit and braking would be too short to write: the segment cruises at the
+// limit instead. Here a long straight ends in a turn of sine 0.3, a 0.1 mm chord follows and
+// turns by sine 0.29.
+TEST(SpeedPlan, ShortChordAfterALongStraightCruisesAtItsLimit)
+{
+    const CutKinematics k = Kin();
+    const auto turn = [](const zPoint& at, double heading, double len) {
+        return zPoint{at.X + len * std::cos(heading), at.Y + len * std::sin(heading)};
+    };
+    const double h1 = std::asin(0.3), h2 = h1 + std::asin(0.29);
+    std::vector<zPoint> pts{{0, 0}, {50, 0}};
+    pts.push_back(turn(pts.back(), h1, 0.1));
+    pts.push_back(turn(pts.back(), h2, 50));
+    const CutPath path = PathOf(pts);
+    const PathPlan plan = PlanCutPath(path, k);
+    ASSERT_EQ(plan.segments.size(), 3u);
+    EXPECT_NEAR(plan.vlim[1], 8 / 0.3, 1e-4);
+    EXPECT_EQ(plan.segments[1].form, PartForm::Accelerate);
+    EXPECT_LT(plan.segments[1].top, k.vmax);
+    EXPECT_LE(plan.vlim[2], 8 / 0.29 * (1 + 1e-6));
+    EXPECT_GE(plan.vlim[2], 8 / 0.29 - k.speedUnit);
+    ExpectWithinLimits(path, k);
 }
 
 TEST(SpeedPlan, LookAheadChangesNothingWithoutCurvature)
