@@ -293,6 +293,7 @@ void Generator::WritePath()
         MeasurePath(path); // from the final points: the last segment may have been shortened
     }
     const PathPlan plan = PlanCutPath(path, k);
+    if (svc_.cutPaths) svc_.cutPaths->Planned(path, k, plan);
 
     MoveTo(jobop::Move, path.points[0]);
     Op(jobop::Power1);

@@ -40,9 +40,18 @@ struct JobOptions {
     float SpeedFactor = 1.0f; // 1 or 1.5, from the controller's answers
 };
 
+// Told every cut path as it is written: its cleaned points, the kinematics and the speed plan
+// (for measuring a job against its time bound).
+class CutPathObserver {
+public:
+    virtual ~CutPathObserver() = default;
+    virtual void Planned(const CutPath& path, const CutKinematics& k, const PathPlan& plan) = 0;
+};
+
 struct JobServices {
     const dqkLaser* lib = nullptr; // scan lines of vector engraving objects
     JobProgress* progress = nullptr;
+    CutPathObserver* cutPaths = nullptr;
 };
 
 struct JobReport {
