@@ -3,6 +3,7 @@
 
 #include "canvas_widget.h"
 #include "device_panel.h"
+#include "edit_commands.h"
 #include "extents.h"
 #include "file_association.h"
 #include "job_download.h"
@@ -89,7 +90,7 @@ constexpr ToolKey MainKeys[] = {
 
 bool IsBuilt(const QString& key)
 {
-    static const QStringList built{"New",      "Open",     "Import",   "Save",  "Export", "SceneMove", "SceneIn",
+    static const QStringList built{"SelAll", "SelShield", "New", "Open", "Import", "Save", "Export", "SceneMove", "SceneIn",
                                    "SceneOut", "Panorama", "WorkArea", "Start", "Pause",  "Stop"};
     return built.contains(key);
 }
@@ -124,10 +125,12 @@ MainWindow::MainWindow(AppState& state, QWidget* parent)
     BuildMenus();
     BuildToolbars();
     BuildStatusBar();
+    BuildEditCommands();
 
     connect(panel_->Layers(), &LayerPanel::OrderChanged, this, [this] {
         std::vector<int> order = panel_->Layers()->RowLayers();
         GetListItem(state_.drawing, order);
+        NoteChange(state_.drawing); // the output order is part of the drawing
     });
     connect(canvas_, &CanvasWidget::BitmapPlaced, this, [this](int32_t) {
         CalcDrawSize(state_.drawing);
@@ -310,6 +313,8 @@ void MainWindow::ToolbarCommand(const QString& key)
     else if (key == "Start") device_->StartJob();
     else if (key == "Pause") device_->PauseJob();
     else if (key == "Stop") device_->StopJob();
+    else if (key == "SelAll") edit_->SelectAll();
+    else if (key == "SelShield") edit_->SelectShielded();
     else if (key == "Panorama") {
         CalcDrawSize(state_.drawing);
         canvas_->FitDrawing();
@@ -406,6 +411,7 @@ void MainWindow::FileOpen(const QString& path)
         return OpenDrawing(state_.drawing, state_.machine, state_.LaserLib, path.toStdString(), hooks);
     });
     ShowReadProblems(path, r);
+    edit_->Forget();
 
     const std::vector<std::string> updated = UpdateRecentFiles(ToStd(recent_), path.toStdString());
     recent_.clear();
@@ -418,7 +424,7 @@ void MainWindow::FileOpen(const QString& path)
 
 bool MainWindow::AskToSave(bool withCancel)
 {
-    if (state_.drawing.UndoCount <= 0) return true;
+    if (state_.drawing.UndoCount <= 0 && !(edit_ && edit_->Pending())) return true;
     const auto buttons = withCancel ? QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel
                                     : QMessageBox::Yes | QMessageBox::No;
     const auto answer = QMessageBox::warning(this, windowTitle(), tr("是否保存当前修改？"), buttons);
@@ -434,6 +440,7 @@ bool MainWindow::AskToSave(bool withCancel)
 void MainWindow::NewDrawing()
 {
     AskToSave(false);
+    edit_->Forget();
     ReadLayerFile(state_.dataDir, state_.drawing.LayerPara);
     ResetDrawing(state_.drawing);
     const SystemSettings& s = state_.machine.System;
@@ -456,19 +463,31 @@ void MainWindow::Open()
 
 void MainWindow::Import()
 {
+    if (!edit_->BeforeImport()) return;
     const QString path =
         QFileDialog::getOpenFileName(this, tr("导入"), currentFile_, OpenFilter, nullptr, QFileDialog::ReadOnly);
     if (path.isEmpty()) return;
+    ImportPath(path);
+}
+
+void MainWindow::ImportPath(const QString& path)
+{
     zSize selection;
     const int32_t bitmapsBefore = state_.drawing.BmpCount;
+    const int32_t first = state_.drawing.PolyCount + 1;
+    const int32_t tagsBefore = state_.drawing.EngTagCount;
     const ReadResult r = ReadWithProgress([&](const ForeignHooks& hooks) {
         return ImportDrawing(state_.drawing, state_.machine, state_.LaserLib, path.toStdString(), hooks, selection);
     });
     ShowReadProblems(path, r);
     CreateListItem();
     canvas_->DrawAll();
-    // A new bitmap is placed with the pointer.
-    if (state_.drawing.BmpCount > bitmapsBefore) canvas_->BeginBitmapPlacement(state_.drawing.BmpCount);
+    // A new bitmap is placed with the pointer; new shapes follow the pointer by their top-left corner.
+    if (state_.drawing.BmpCount > bitmapsBefore) {
+        NoteChange(state_.drawing);
+        canvas_->BeginBitmapPlacement(state_.drawing.BmpCount);
+    }
+    edit_->AfterImport(first, tagsBefore);
 }
 
 void MainWindow::Save()
@@ -532,6 +551,15 @@ void MainWindow::closeEvent(QCloseEvent* event)
                                 {QString::fromStdString((xdgDataHome_ / "applications").string())});
     }
     event->accept();
+}
+
+void MainWindow::BuildEditCommands()
+{
+    edit_ = new EditCommands(this, state_, canvas_, statusPanels_[1], findChild<QToolBar*>("Toolbar4"),
+                             [this] { CreateListItem(); });
+    statusPanels_[1]->setText("W:0 ;H:0");
+    // The canvas holds the keyboard focus from the start, so every command works from the keys.
+    canvas_->setFocus();
 }
 
 } // namespace qx

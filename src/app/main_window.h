@@ -21,6 +21,7 @@ namespace qx {
 
 class CanvasWidget;
 class DevicePanel;
+class EditCommands;
 class SidePanel;
 
 class MainWindow : public QMainWindow {
@@ -38,6 +39,9 @@ public:
     void IniColor();
 
     CanvasWidget* Canvas() const { return canvas_; }
+    EditCommands* Edits() const { return edit_; }
+    // Reads path into the current drawing and starts placing what it brought.
+    void ImportPath(const QString& path);
     SidePanel* Panel() const { return panel_; }
     DevicePanel* Device() const { return device_; }
     // Where the desktop registration is written (the user's XDG data folder by default).
@@ -68,11 +72,14 @@ private:
     // A job exported from the controller becomes the current drawing.
     void OpenExportedJob(const QByteArray& job);
     void ToolbarCommand(const QString& key);
+    // The edit menu, its keys and dialogs.
+    void BuildEditCommands();
 
     AppState& state_;
     CanvasWidget* canvas_ = nullptr;
     SidePanel* panel_ = nullptr;
     DevicePanel* device_ = nullptr;
+    EditCommands* edit_ = nullptr;
     QLabel* progressLabel_ = nullptr;
     QLabel* statusPanels_[5] = {nullptr, nullptr, nullptr, nullptr, nullptr};
     QString currentFile_;

@@ -3,9 +3,15 @@
 
 #include "cjk_font.h"
 #include "bitmap_picture.h"
+#include "command.h"
 #include "raster_lines.h"
+#include "selection.h"
 
+#include <QCursor>
+#include <QFrame>
 #include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QWheelEvent>
@@ -23,7 +29,14 @@ constexpr qint64 SliceMs = 12;
 
 QColor FromLayerColor(int32_t bgr) { return QColor(bgr & 0xFF, (bgr >> 8) & 0xFF, (bgr >> 16) & 0xFF); }
 
-bool IsDrawn(const zPolyLine& p) { return (p.PSW & 129) == 0 || (p.PSW & 65) == 64; }
+// Selected shielded shapes (picked with Alt or F6) stay visible until they are deselected.
+bool IsDrawn(const zPolyLine& p)
+{
+    return (p.PSW & 129) == 0 || (p.PSW & 65) == 64 || (p.PSW & (psw::Selected | psw::Deleted)) == psw::Selected;
+}
+
+// Preview copies draw at most this many points per paint; beyond it the rest shows as boxes.
+constexpr size_t GhostPointBudget = 200000;
 
 } // namespace
 
@@ -36,6 +49,98 @@ CanvasWidget::CanvasWidget(Drawing& drawing, QWidget* parent) : QWidget(parent),
     renderTimer_.setInterval(0);
     connect(&renderTimer_, &QTimer::timeout, this, &CanvasWidget::RenderSlice);
     LoadPens();
+
+    shape1_ = new QFrame(this);
+    shape1_->setObjectName("Shape1");
+    shape1_->setFrameShape(QFrame::Box);
+    shape1_->setStyleSheet("QFrame#Shape1 { background: white; }");
+    label2_ = new QLabel(shape1_);
+    label2_->setObjectName("Label2");
+    label2_->setWordWrap(true);
+    label2_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    line1_ = new QFrame(shape1_);
+    line1_->setObjectName("Line1");
+    line1_->setFrameShape(QFrame::HLine);
+    text1_ = new QLineEdit(shape1_);
+    text1_->setObjectName("Text1");
+    text1_->setFrame(false);
+    QFont font = CanvasFont();
+    font.setPointSizeF(10.5);
+    text1_->setFont(font);
+    label2_->setFont(font);
+    text1_->setContextMenuPolicy(Qt::NoContextMenu);
+    text1_->installEventFilter(this);
+    label2_->installEventFilter(this);
+    connect(text1_, &QLineEdit::textEdited, this, [this](const QString& t) { edit_.CommandLine = t.toStdString(); });
+    shape1_->hide();
+}
+
+void CanvasWidget::Run(const std::function<EditEffect(Drawing&, EditState&)>& entry)
+{
+    HandleEffect(entry(drawing_, edit_));
+}
+
+void CanvasWidget::HandleEffect(const EditEffect& e)
+{
+    if (e.drawingChanged) emit DrawingEdited();
+    if (e.promptChanged) ControlState(edit_.CommandRunning() ? 1 : 0);
+    const QString line = QString::fromStdString(edit_.CommandLine);
+    if (text1_->text() != line) text1_->setText(line);
+    if (e.redraw) DrawAll();
+    else update();
+    if (e.selectionChanged) emit SelectionSizeText(QString::fromStdString(qx::SelectionSizeText(edit_.SelectionExtents)));
+    if (e.completed) emit CommandCompleted();
+    if (!e.message.empty()) emit EditMessage(tr(e.message.c_str()));
+    if (e.popupMenu) emit EditMenuRequested(QCursor::pos());
+    if (e.scaleDialog) emit ScaleDialogRequested();
+    if (e.arrayDialog) emit ArrayDialogRequested();
+}
+
+void CanvasWidget::EscapeKey()
+{
+    if (!edit_.CommandRunning() && tool_ != ViewTool::Idle && tool_ != ViewTool::PlaceBitmap) SetViewTool(ViewTool::Idle);
+    dragging_ = false;
+    Run([](Drawing& d, EditState& s) { return qx::EscapeKey(d, s); });
+    setFocus();
+}
+
+void CanvasWidget::ControlState(int mode)
+{
+    if (mode == 0) {
+        edit_.EditCommand = cmd::None;
+        edit_.EditStep = static_cast<uint8_t>(tool_);
+    }
+    const std::string prompt = PromptText(edit_);
+    edit_.CommandLine.clear();
+    text1_->clear();
+    if (mode == 0 || prompt.empty()) {
+        shape1_->hide();
+        LayoutPrompt();
+        return;
+    }
+    label2_->setText(tr(prompt.c_str()));
+    LayoutPrompt();
+    shape1_->show();
+    shape1_->raise();
+}
+
+void CanvasWidget::LayoutPrompt()
+{
+    const int frameWidth = std::max(40, width() - 8);
+    const QFontMetrics fm(label2_->font());
+    const int h = fm.height();
+    const int lines = fm.horizontalAdvance(label2_->text()) / std::max(1, frameWidth - 10) + 1;
+    const int labelHeight = h * lines + 30;
+    if (!shape1_->isVisible() && !edit_.CommandRunning()) {
+        shape1_->setGeometry(2, height() - 31, frameWidth, 31);
+        return;
+    }
+    const int frameTop = height() - labelHeight - 8;
+    shape1_->setGeometry(2, frameTop, frameWidth, h * lines + 32);
+    label2_->setGeometry(8, 5, frameWidth - 8 - 8, h * lines + 4);
+    const int textTop = shape1_->height() - 25 - 2;
+    text1_->setGeometry(10, textTop, frameWidth - 20, 22);
+    line1_->setGeometry(0, textTop - 5, frameWidth, 2);
 }
 
 void CanvasWidget::SetTable(double widthMm, double heightMm)
@@ -88,6 +193,7 @@ void CanvasWidget::SetPointer(int x, int y)
 void CanvasWidget::SetViewTool(ViewTool tool)
 {
     tool_ = tool;
+    if (!edit_.CommandRunning()) edit_.EditStep = static_cast<uint8_t>(tool); // one state byte
     UpdateCursor();
 }
 
@@ -258,9 +364,54 @@ void CanvasWidget::paintEvent(QPaintEvent*)
         return;
     }
     p.drawImage(0, 0, backing_);
+    DrawOverlays(p);
 }
 
-void CanvasWidget::resizeEvent(QResizeEvent*) { DrawAll(); }
+void CanvasWidget::DrawOverlays(QPainter& p)
+{
+    if (dragging_) {
+        p.setPen(QPen(Qt::black, 1, Qt::DotLine));
+        p.setBrush(Qt::NoBrush);
+        p.drawRect(QRect(dragAnchor_, dragPointer_).normalized());
+    }
+    if (!edit_.CommandRunning() || edit_.Op.ShapeList.empty() || edit_.EditStep < 1 || edit_.EditStep > 3) return;
+    // Preview copies from the untouched shapes and the operation as it stands, in world units,
+    // so panning and zooming during the command keep them right.
+    const OpTransform t = PreviewTransform(edit_);
+    const auto px = [&](zPoint w) {
+        const zPoint q = t.Apply(w);
+        return QPointF((q.X * view_.ViewScale) + view_.ViewOriginX, view_.ViewOriginY - q.Y * view_.ViewScale);
+    };
+    p.setPen(QPen(QColor(128, 128, 128), 1, Qt::DashLine));
+    size_t budget = GhostPointBudget;
+    std::vector<QPointF> pts;
+    for (int32_t n : edit_.Op.ShapeList) {
+        if (n < 1 || n > drawing_.PolyCount) continue;
+        const zPolyLine& poly = drawing_.Poly(n);
+        const auto count = static_cast<size_t>(std::max(0, std::min<int32_t>(poly.PointCount, static_cast<int32_t>(poly.PointXY.size()) - 1)));
+        pts.clear();
+        if (count <= budget) {
+            for (size_t i = 1; i <= count; ++i) pts.push_back(px(poly.PointXY[i]));
+            budget -= count;
+        } else {
+            const zSize& b = poly.pRECT;
+            for (const zPoint c : {zPoint{b.minx, b.miny}, zPoint{b.maxx, b.miny}, zPoint{b.maxx, b.maxy},
+                                   zPoint{b.minx, b.maxy}, zPoint{b.minx, b.miny}})
+                pts.push_back(px(c));
+        }
+        if (pts.size() >= 2) p.drawPolyline(pts.data(), static_cast<int>(pts.size()));
+    }
+    const PixelPoint base = ToPixel(view_, edit_.Op.BasePointX, edit_.Op.BasePointY);
+    p.setPen(QPen(Qt::red, 1));
+    p.drawLine(base.col - 5, base.row, base.col + 5, base.row);
+    p.drawLine(base.col, base.row - 5, base.col, base.row + 5);
+}
+
+void CanvasWidget::resizeEvent(QResizeEvent*)
+{
+    LayoutPrompt();
+    DrawAll();
+}
 
 void CanvasWidget::wheelEvent(QWheelEvent* event)
 {
@@ -287,6 +438,14 @@ void CanvasWidget::mouseMoveEvent(QMouseEvent* event)
         bmp.spY = w.Y;
         DrawAll();
     }
+    if (edit_.CommandRunning()) {
+        if (!text1_->hasFocus()) setFocus();
+        PointerMove(edit_, w);
+        update();
+    } else if (dragging_) {
+        dragPointer_ = pos;
+        update();
+    }
     emit PointerWorld(w.X, w.Y);
 }
 
@@ -294,11 +453,12 @@ void CanvasWidget::mousePressEvent(QMouseEvent* event)
 {
     const QPoint pos = event->position().toPoint();
     SetPointer(pos.x(), pos.y());
-    if (event->button() == Qt::RightButton && tool_ != ViewTool::Idle && tool_ != ViewTool::PlaceBitmap) {
-        SetViewTool(ViewTool::Idle);
+    if (event->button() != Qt::LeftButton) return; // the right button acts on release
+    const zPoint w = ToWorld(view_, pos.x(), pos.y());
+    if (edit_.CommandRunning()) {
+        Run([w](Drawing& d, EditState& s) { return PointerPress(d, s, w); });
         return;
     }
-    if (event->button() != Qt::LeftButton) return;
     if (tool_ == ViewTool::PlaceBitmap) {
         const int32_t placed = std::exchange(placing_, 0);
         SetViewTool(ViewTool::Idle);
@@ -312,28 +472,144 @@ void CanvasWidget::mousePressEvent(QMouseEvent* event)
         break;
     case ViewTool::ZoomIn: ZoomBy(ZoomInFactor); break;
     case ViewTool::ZoomOut: ZoomBy(ZoomOutFactor); break;
+    case ViewTool::Idle:
+        dragging_ = true;
+        dragAnchor_ = dragPointer_ = pos;
+        SetViewTool(ViewTool::WindowDrag);
+        break;
     default: break;
     }
 }
 
-void CanvasWidget::mouseReleaseEvent(QMouseEvent*)
+void CanvasWidget::mouseReleaseEvent(QMouseEvent* event)
 {
+    const QPoint pos = event->position().toPoint();
+    if (event->button() == Qt::RightButton) {
+        RightButtonReleased(pos);
+        return;
+    }
     if (panning_) {
         panning_ = false;
         UpdateCursor();
     }
+    if (event->button() == Qt::LeftButton && dragging_) {
+        dragging_ = false;
+        SetViewTool(ViewTool::Idle);
+        const Qt::KeyboardModifiers m = event->modifiers();
+        const PickMode mode = PickModeFromModifiers(m & Qt::ShiftModifier, m & Qt::ControlModifier, m & Qt::AltModifier);
+        const zPoint a = ToWorld(view_, dragAnchor_.x(), dragAnchor_.y());
+        const zPoint b = ToWorld(view_, pos.x(), pos.y());
+        const double tol = PickToleranceMm();
+        Run([=](Drawing& d, EditState& s) {
+            PickWindow(d, s, a, b, tol, mode);
+            EditEffect e;
+            e.redraw = e.selectionChanged = true;
+            return e;
+        });
+    }
+}
+
+void CanvasWidget::RightButtonReleased(const QPoint& pos)
+{
+    if (edit_.CommandRunning()) {
+        Run([](Drawing& d, EditState& s) { return RightClick(d, s); });
+        setFocus();
+    } else if (tool_ != ViewTool::Idle) {
+        dragging_ = false;
+        SetViewTool(ViewTool::Idle);
+        update();
+    } else {
+        emit EditMenuRequested(mapToGlobal(pos));
+    }
+}
+
+void CanvasWidget::ForwardToCommandLine(QKeyEvent* event)
+{
+    text1_->setFocus();
+    text1_->end(false);
+    if (event->key() == Qt::Key_Backspace) {
+        text1_->backspace();
+        edit_.CommandLine = text1_->text().toStdString();
+    } else {
+        Run([](Drawing& d, EditState& s) { return EvaluateCommandLine(d, s); });
+    }
+}
+
+bool CanvasWidget::CommandKey(QKeyEvent* event)
+{
+    const QString t = event->text();
+    const int key = event->key();
+    char letter = 0;
+    if (key >= Qt::Key_A && key <= Qt::Key_Z) letter = static_cast<char>('A' + (key - Qt::Key_A));
+    else if (key == Qt::Key_Space) letter = ' ';
+    if (letter != 0) {
+        EditEffect e = OptionKey(drawing_, edit_, letter);
+        if (e.handled) HandleEffect(e);
+        return true; // letters never go into the command line
+    }
+    if (t.size() == 1 && t[0].unicode() < 128 && IsCommandChar(static_cast<char>(t[0].unicode()))) {
+        if (TypeChar(edit_, static_cast<char>(t[0].unicode()))) text1_->setText(QString::fromStdString(edit_.CommandLine));
+        return true;
+    }
+    return false;
 }
 
 void CanvasWidget::keyPressEvent(QKeyEvent* event)
 {
-    switch (event->key()) {
+    const int key = event->key();
+    const bool ctrlAlt = event->modifiers() & (Qt::ControlModifier | Qt::AltModifier);
+    switch (key) {
+    case Qt::Key_Escape: EscapeKey(); break;
     case Qt::Key_Left: Pan(10, 0); break;
     case Qt::Key_Up: Pan(0, 10); break;
     case Qt::Key_Right: Pan(-10, 0); break;
     case Qt::Key_Down: Pan(0, -10); break;
-    default: QWidget::keyPressEvent(event); return;
+    default:
+        if (edit_.CommandRunning() && !ctrlAlt) {
+            if (key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Backspace) {
+                ForwardToCommandLine(event);
+                break;
+            }
+            if (CommandKey(event)) break;
+        }
+        QWidget::keyPressEvent(event);
+        return;
     }
     event->accept();
+}
+
+bool CanvasWidget::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == label2_ && event->type() == QEvent::MouseButtonPress) {
+        text1_->setFocus(); // a click on the prompt gives the command line the focus
+        return false;
+    }
+    if (watched != text1_) return QWidget::eventFilter(watched, event);
+    if (event->type() == QEvent::MouseButtonRelease &&
+        static_cast<QMouseEvent*>(event)->button() == Qt::RightButton) {
+        RightButtonReleased(mapFromGlobal(static_cast<QMouseEvent*>(event)->globalPosition().toPoint()));
+        return true;
+    }
+    if (event->type() != QEvent::KeyPress) return false;
+    auto* key = static_cast<QKeyEvent*>(event);
+    const bool modifiers = key->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier);
+    if (key->key() == Qt::Key_Escape) {
+        EscapeKey();
+        return true;
+    }
+    if (modifiers) return false;
+    if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
+        edit_.CommandLine = text1_->text().toStdString();
+        Run([](Drawing& d, EditState& s) { return EvaluateCommandLine(d, s); });
+        return true;
+    }
+    const bool letter = (key->key() >= Qt::Key_A && key->key() <= Qt::Key_Z) || key->key() == Qt::Key_Space;
+    if (letter && text1_->text().isEmpty()) {
+        setFocus(); // an option letter typed into the empty line acts on the canvas
+        CommandKey(key);
+        return true;
+    }
+    return false;
 }
 
 } // namespace qx

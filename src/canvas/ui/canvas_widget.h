@@ -1,8 +1,11 @@
 // The drawing canvas: a backing image redrawn in short slices so that zooming and panning stay
-// responsive on huge drawings, the view tools, wheel zoom and arrow-key panning.
+// responsive on huge drawings, the view tools, wheel zoom and arrow-key panning. Pointer and key
+// events of picking and of the edit commands are forwarded to the editor core; the canvas paints
+// the overlays it describes (preview copies, pick window, base point) and the prompt panel.
 #pragma once
 
 #include "drawing.h"
+#include "edit_state.h"
 #include "view.h"
 
 #include <QElapsedTimer>
@@ -12,7 +15,12 @@
 #include <QWidget>
 
 #include <array>
+#include <functional>
 #include <vector>
+
+class QFrame;
+class QLabel;
+class QLineEdit;
 
 namespace qx {
 
@@ -47,9 +55,30 @@ public:
     // Draws everything at once into an image of the given size (for tests and snapshots).
     QImage RenderNow(QSize size);
 
+    // The editor state of this canvas (running command, step, operation, selection extents).
+    EditState& Edit() { return edit_; }
+    // Runs an editor entry point and carries out what it asks (redraw, prompt, messages ...).
+    void Run(const std::function<EditEffect(Drawing&, EditState&)>& entry);
+    void HandleEffect(const EditEffect& e);
+    // Esc as on the canvas: ends a command or a view tool and deselects.
+    void EscapeKey();
+    // Shows or hides the prompt panel for the running command (mode 0 hides and ends it).
+    void ControlState(int mode);
+    QLineEdit* CommandLine() const { return text1_; }
+    QLabel* PromptLabel() const { return label2_; }
+
 signals:
     void PointerWorld(double x, double y);
     void BitmapPlaced(int32_t bitmap);
+    // The drawing changed (extents are done): the layer list and the window follow.
+    void DrawingEdited();
+    // A command finished with a change of the drawing (a point worth recovering to).
+    void CommandCompleted();
+    void SelectionSizeText(const QString& text);
+    void EditMessage(const QString& text);
+    void EditMenuRequested(const QPoint& globalPos);
+    void ScaleDialogRequested();
+    void ArrayDialogRequested();
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -59,6 +88,7 @@ protected:
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void StartRender();
@@ -69,6 +99,14 @@ private:
     // the next index.
     int32_t DrawPolylines(int32_t next, qint64 deadlineMs, const QElapsedTimer& clock);
     void UpdateCursor();
+    void DrawOverlays(QPainter& p);
+    void LayoutPrompt();
+    // Sends a key that the command line should take (Enter, Backspace) to it.
+    void ForwardToCommandLine(QKeyEvent* event);
+    // An option letter, Space or a command character typed while a command runs.
+    bool CommandKey(QKeyEvent* event);
+    void RightButtonReleased(const QPoint& pos);
+    double PickToleranceMm() const { return 3.0 / view_.ViewScale; }
 
     Drawing& drawing_; // read for drawing; bitmap placement moves the bitmap being placed
     ViewState view_;
@@ -82,6 +120,14 @@ private:
     ViewTool tool_ = ViewTool::Idle;
     bool panning_ = false;
     int32_t placing_ = 0; // bitmap being placed, 0 = none
+    EditState edit_;
+    bool dragging_ = false;  // a pick window is being dragged
+    QPoint dragAnchor_;      // pixels
+    QPoint dragPointer_;
+    QFrame* shape1_ = nullptr;   // frame of the prompt panel
+    QLabel* label2_ = nullptr;   // prompt text
+    QFrame* line1_ = nullptr;    // separator
+    QLineEdit* text1_ = nullptr; // the command line
     // Pictures of the bitmaps, rebuilt when a bitmap's pixel data changes.
     struct Picture {
         const void* data = nullptr;
