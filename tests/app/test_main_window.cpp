@@ -1,6 +1,8 @@
 // Main window paths on the offscreen platform: caption, opening drawings, layer rows, the view,
 // the side panel, the unsaved-changes prompt, settings on close, and a snapshot for looking at.
 #include "canvas_widget.h"
+#include "command.h"
+#include "extents.h"
 #include "layer_panel.h"
 #include "main_window.h"
 #include "native_file.h"
@@ -12,6 +14,8 @@
 #include <QAction>
 #include <QApplication>
 #include <QCoreApplication>
+#include <QKeyEvent>
+#include <QMenuBar>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QSettings>
@@ -152,6 +156,75 @@ TEST(MainWindow, ClosingWithUnsavedChangesAsksAndCancelKeepsTheWindow)
     EXPECT_EQ(asked, QString::fromUtf8("是否保存当前修改？"));
     EXPECT_TRUE(f.window->isVisible());
     f.state.drawing.UndoCount = 0;
+}
+
+TEST(MainWindow, ImportIsPlacedFromTheKeyboardAndNewThenAsksToSave)
+{
+    WindowFixture f;
+    const auto a = f.dir / "a.qxl";
+    WriteSample(a);
+    QWidget* canvas = f.window->Canvas();
+    f.window->ImportPath(QString::fromStdString(a.string()));
+    ASSERT_EQ(f.state.drawing.PolyCount, 3);
+    EXPECT_EQ(f.window->Canvas()->Edit().EditCommand, cmd::PlaceImported);
+    for (const char* c : {"1", "0", "0", ",", "5", "0"}) {
+        QKeyEvent key(QEvent::KeyPress, c[0], Qt::NoModifier, c);
+        QCoreApplication::sendEvent(canvas, &key);
+    }
+    QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+    QCoreApplication::sendEvent(canvas, &enter);
+    // The sample's top-left corner (10, 120) lands on (100, 50).
+    zSize placed;
+    CalcDrawSize(f.state.drawing, placed);
+    EXPECT_EQ(placed.minx, 100.0);
+    EXPECT_EQ(placed.maxy, 50.0);
+    EXPECT_EQ(f.state.drawing.UndoCount, 1);
+
+    QString asked;
+    QTimer::singleShot(50, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        ASSERT_NE(box, nullptr);
+        asked = box->text();
+        box->button(QMessageBox::No)->click();
+    });
+    f.window->findChild<QAction*>("mnuFileNew")->trigger();
+    EXPECT_EQ(asked, QString::fromUtf8("是否保存当前修改？"));
+    EXPECT_EQ(f.state.drawing.PolyCount, 0);
+}
+
+TEST(MainWindow, EditMenuHoldsItsEntriesBetweenFileAndView)
+{
+    WindowFixture f;
+    QStringList titles;
+    for (QAction* a : f.window->menuBar()->actions()) titles << a->text();
+    ASSERT_GE(titles.size(), 3);
+    EXPECT_EQ(titles[1], QString::fromUtf8("编辑(&E)"));
+    EXPECT_EQ(titles[2], QString::fromUtf8("查看(&V)"));
+    const std::pair<const char*, QKeySequence> keys[] = {
+        {"mnuEditSelectAll", QKeySequence("Ctrl+A")}, {"mnuEditMove", QKeySequence("Ctrl+M")},
+        {"mnuEditCopy", QKeySequence("Ctrl+C")},      {"mnuEditVFlip", QKeySequence("Ctrl+V")},
+        {"mnuEditHFlip", QKeySequence("Ctrl+H")},     {"mnuEditRotate", QKeySequence("Ctrl+R")},
+        {"mnuEditScale", QKeySequence("Ctrl+S")},     {"mnuEditArray", QKeySequence("Ctrl+Y")},
+        {"mnuEditDelete", QKeySequence("Del")},       {"mnuEditUndo", QKeySequence("Ctrl+Z")},
+        {"mnuSeeshield", QKeySequence("F6")}};
+    for (const auto& [name, key] : keys) {
+        QAction* a = f.window->findChild<QAction*>(name);
+        ASSERT_NE(a, nullptr) << name;
+        EXPECT_EQ(a->shortcut(), key) << name;
+    }
+    EXPECT_TRUE(f.window->findChild<QAction*>("mnuFileSave")->shortcut().isEmpty());
+    EXPECT_TRUE(f.window->findChild<QAction*>("SelAll")->isEnabled());
+    EXPECT_TRUE(f.window->findChild<QAction*>("SelShield")->isEnabled());
+    // Move without a selection is refused with the editor's message.
+    QString said;
+    QTimer::singleShot(50, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        ASSERT_NE(box, nullptr);
+        said = box->text();
+        box->accept();
+    });
+    f.window->findChild<QAction*>("mnuEditMove")->trigger();
+    EXPECT_EQ(said, QString::fromUtf8("请先选取对象"));
 }
 
 TEST(MainWindow, SnapshotOfASampleDrawingIsWrittenForLooking)
