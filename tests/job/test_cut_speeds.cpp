@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <vector>
 
 namespace qx {
@@ -52,6 +54,45 @@ TEST(CutSpeeds, FullStopsAndStraightChainsKeepTheirBytes)
         test::AddPath(d, 0, c.points);
         EXPECT_EQ(test::Generate(d, test::Machine()), Concat({DefaultHeader(), PathStart, c.parts, {0x83, 0x27}}));
     }
+}
+
+class PlanLog : public CutPathObserver {
+public:
+    void Planned(const CutPath&, const CutKinematics& k, const PathPlan& plan) override
+    {
+        vmax = k.vmax;
+        plans.push_back(plan);
+    }
+    double vmax = 0;
+    std::vector<PathPlan> plans;
+};
+
+// A fine circle cruises below the top speed: the lowered top speed is written once before the
+// segments that share it, and the stream still decodes.
+TEST(CutSpeeds, LoweredCruiseIsWrittenAsATopSpeed)
+{
+    Drawing d;
+    std::vector<zPoint> pts;
+    for (int i = 0; i <= 126; ++i) {
+        const double a = 2 * 3.14159265358979 * i / 126;
+        pts.push_back({50 + 2 * std::cos(a), 50 + 2 * std::sin(a)});
+    }
+    test::AddPath(d, 0, pts);
+    PlanLog log;
+    JobServices svc;
+    svc.cutPaths = &log;
+    const std::vector<uint8_t> bytes = test::Generate(d, test::Machine(), {}, svc);
+    ASSERT_EQ(log.plans.size(), 1u);
+    const auto& segs = log.plans[0].segments;
+    const auto lowered = std::find_if(segs.begin(), segs.end(), [&](const SegmentPlan& s) { return s.top < log.vmax; });
+    ASSERT_NE(lowered, segs.end());
+    const int units = static_cast<int>(std::nearbyint(lowered->top * 10)); // 0.1 mm/s per unit
+    const std::vector<uint8_t> record = {0x05, static_cast<uint8_t>(units & 0xFF), static_cast<uint8_t>(units >> 8)};
+    EXPECT_GT(std::count_if(segs.begin(), segs.end(), [&](const SegmentPlan& s) { return s.top == lowered->top; }), 1);
+    size_t written = 0;
+    for (auto it = bytes.begin(); (it = std::search(it, bytes.end(), record.begin(), record.end())) != bytes.end(); ++it)
+        ++written;
+    EXPECT_EQ(written, 1u);
 }
 
 } // namespace
