@@ -4,6 +4,7 @@
 #include "canvas_widget.h"
 #include "device_panel.h"
 #include "edit_commands.h"
+#include "recovery_keeper.h"
 #include "extents.h"
 #include "file_association.h"
 #include "job_download.h"
@@ -511,7 +512,10 @@ bool MainWindow::SaveFile()
 bool MainWindow::WriteTo(const QString& path)
 {
     const std::string problem = SaveDrawingAs(state_.drawing, state_.machine, path.toStdString());
-    if (problem.empty()) return true;
+    if (problem.empty()) {
+        recovery_->Remove(); // the drawing is safe in its file now
+        return true;
+    }
     QMessageBox::warning(this, windowTitle(), tr("保存失败：") + QString::fromStdString(problem));
     return false;
 }
@@ -550,6 +554,7 @@ void MainWindow::closeEvent(QCloseEvent* event)
         QProcess::startDetached("update-desktop-database",
                                 {QString::fromStdString((xdgDataHome_ / "applications").string())});
     }
+    recovery_->Remove();
     event->accept();
 }
 
@@ -560,6 +565,18 @@ void MainWindow::BuildEditCommands()
     statusPanels_[1]->setText("W:0 ;H:0");
     // The canvas holds the keyboard focus from the start, so every command works from the keys.
     canvas_->setFocus();
+
+    // Every completed command is kept in the recovery file; after a run that did not end
+    // normally the next start offers it back.
+    recovery_ = new RecoveryKeeper(state_, this);
+    connect(edit_, &EditCommands::Edited, recovery_, &RecoveryKeeper::Schedule);
+    QTimer::singleShot(0, this, [this] {
+        if (!recovery_->OfferRestore(this)) return;
+        edit_->Forget();
+        CreateListItem();
+        canvas_->FitDrawing();
+        canvas_->setFocus();
+    });
 }
 
 } // namespace qx

@@ -22,6 +22,7 @@ namespace qx {
 class CanvasWidget;
 class DevicePanel;
 class EditCommands;
+class RecoveryKeeper;
 class SidePanel;
 
 class MainWindow : public QMainWindow {
@@ -40,6 +41,7 @@ public:
 
     CanvasWidget* Canvas() const { return canvas_; }
     EditCommands* Edits() const { return edit_; }
+    RecoveryKeeper* Recovery() const { return recovery_; }
     // Reads path into the current drawing and starts placing what it brought.
     void ImportPath(const QString& path);
     SidePanel* Panel() const { return panel_; }
@@ -80,6 +82,7 @@ private:
     SidePanel* panel_ = nullptr;
     DevicePanel* device_ = nullptr;
     EditCommands* edit_ = nullptr;
+    RecoveryKeeper* recovery_ = nullptr;
     QLabel* progressLabel_ = nullptr;
     QLabel* statusPanels_[5] = {nullptr, nullptr, nullptr, nullptr, nullptr};
     QString currentFile_;

@@ -6,6 +6,7 @@
 #include "layer_panel.h"
 #include "main_window.h"
 #include "native_file.h"
+#include "recovery_keeper.h"
 #include "settings.h"
 #include "side_panel.h"
 #include "test_paths.h"
@@ -19,6 +20,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QSettings>
+#include <QThread>
 #include <QTimer>
 #include <QTreeWidget>
 #include <gtest/gtest.h>
@@ -225,6 +227,45 @@ TEST(MainWindow, EditMenuHoldsItsEntriesBetweenFileAndView)
     });
     f.window->findChild<QAction*>("mnuEditMove")->trigger();
     EXPECT_EQ(said, QString::fromUtf8("请先选取对象"));
+}
+
+TEST(MainWindow, RecoveryFileFollowsCommandsAndIsOfferedAfterAnUnfinishedRun)
+{
+    test::TempDir keep;
+    std::filesystem::path recoveryPath;
+    {
+        WindowFixture f;
+        const auto a = f.dir / "a.qxl";
+        WriteSample(a);
+        f.window->ImportPath(QString::fromStdString(a.string()));
+        QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+        QCoreApplication::sendEvent(f.window->Canvas(), &enter); // placed where it was read
+        f.window->Recovery()->Flush();
+        recoveryPath = f.window->Recovery()->Path();
+        ASSERT_TRUE(std::filesystem::exists(recoveryPath));
+        std::filesystem::copy_file(recoveryPath, keep / "left.qxr"); // as a killed run leaves it
+        f.state.drawing.UndoCount = 0;
+        f.window->close(); // a normal exit removes it
+        EXPECT_FALSE(std::filesystem::exists(recoveryPath));
+    }
+    WindowFixture g;
+    std::filesystem::copy_file(keep / "left.qxr", g.window->Recovery()->Path());
+    QString asked;
+    QTimer::singleShot(50, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        ASSERT_NE(box, nullptr);
+        asked = box->text();
+        box->button(QMessageBox::Yes)->click();
+    });
+    // The question comes from the event loop's first turn after the window was made.
+    for (int i = 0; i < 3000 && g.state.drawing.PolyCount == 0; ++i) {
+        QCoreApplication::processEvents();
+        QThread::msleep(10);
+    }
+    EXPECT_FALSE(asked.isEmpty());
+    EXPECT_EQ(g.state.drawing.PolyCount, 3);
+    EXPECT_EQ(g.state.drawing.UndoCount, 1);
+    g.state.drawing.UndoCount = 0;
 }
 
 TEST(MainWindow, SnapshotOfASampleDrawingIsWrittenForLooking)
