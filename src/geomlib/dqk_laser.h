@@ -91,28 +91,28 @@ public:
     // The readers. Every shape read is appended at slot pltID + 1 of qkPolyLine (which grows one
     // slot at a time; slots above pltID are dropped first) and pltID is raised, so on return
     // pltID is the new count. A damaged file keeps the shapes read before the damage and reports
-    // Partial with where it stopped. hwnd, when given, hears the running polyline count.
+    // Partial with where it stopped. progress, when given, hears the running polyline count.
     // The path forms read the whole file and hand its bytes on.
 
     // ASCII DXF: LINE, CIRCLE, ARC, ELLIPSE, LWPOLYLINE, POLYLINE, SPLINE of the ENTITIES section.
     // The path form reads only names ending in "DXF" (any case).
     ImportResult opendxf(const std::filesystem::path& FileName, std::vector<zPolyLine>& qkPolyLine, int32_t& pltID,
-                         ReaderProgress* hwnd = nullptr) const;
+                         ReaderProgress* progress = nullptr) const;
     ImportResult opendxf(std::span<const std::byte> FileData, std::vector<zPolyLine>& qkPolyLine, int32_t& pltID,
-                         ReaderProgress* hwnd = nullptr) const;
+                         ReaderProgress* progress = nullptr) const;
 
     // HPGL plot file: SP, PU and PD (and PA) commands; every pen-up move starts a polyline.
     ImportResult Openplt(const std::filesystem::path& FileName, std::vector<zPolyLine>& qkPolyLine, int32_t& pltID,
-                         ReaderProgress* hwnd = nullptr) const;
+                         ReaderProgress* progress = nullptr) const;
     ImportResult Openplt(std::span<const std::byte> FileData, std::vector<zPolyLine>& qkPolyLine, int32_t& pltID,
-                         ReaderProgress* hwnd = nullptr) const;
+                         ReaderProgress* progress = nullptr) const;
 
     // Tajima DST stitch file: runs of stitches between jumps become polylines, colour changes
     // move the following runs to the next cut layer (cycling through 0-7).
     ImportResult openDST(const std::filesystem::path& FileName, std::vector<zPolyLine>& qkPolyLine, int32_t& pltID,
-                         ReaderProgress* hwnd = nullptr) const;
+                         ReaderProgress* progress = nullptr) const;
     ImportResult openDST(std::span<const std::byte> FileData, std::vector<zPolyLine>& qkPolyLine, int32_t& pltID,
-                         ReaderProgress* hwnd = nullptr) const;
+                         ReaderProgress* progress = nullptr) const;
 
     // Writes slots 1 .. size-1 of qkPolyLine that are not deleted as an HPGL plot file (nothing is
     // written when there are none). Returns "" or what went wrong; a failed write leaves any

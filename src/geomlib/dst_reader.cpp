@@ -7,6 +7,8 @@
 #include "dqk_laser.h"
 #include "reader_support.h"
 
+#include <algorithm>
+
 namespace qx {
 
 namespace {
@@ -42,14 +44,15 @@ bool StitchCount(std::string_view header, long long& n)
     }
     const auto v = detail::LeadingNumber(digits);
     if (!v) return false;
-    n = static_cast<long long>(std::min(*v, 1e15));
+    // Held within range on both sides before the conversion; a negative count reads no records.
+    n = static_cast<long long>(std::clamp(*v, -1.0, 1e15));
     return true;
 }
 
 } // namespace
 
 ImportResult dqkLaser::openDST(std::span<const std::byte> FileData, std::vector<zPolyLine>& qkPolyLine, int32_t& pltID,
-                               ReaderProgress* hwnd) const
+                               ReaderProgress* progress) const
 {
     ImportResult result;
     if (!detail::ValidCount(pltID, result)) return result;
@@ -65,8 +68,8 @@ ImportResult dqkLaser::openDST(std::span<const std::byte> FileData, std::vector<
         return result;
     }
 
-    const auto progress = [&] {
-        if (hwnd != nullptr) hwnd->PolylineCount(pltID);
+    const auto reportCount = [&] {
+        if (progress != nullptr) progress->PolylineCount(pltID);
     };
     int colour = 0; // raised at every colour change; the layer cycles through the cut layers 0-7
     const auto layer = [&] { return static_cast<uint8_t>(colour % 8); };
@@ -103,7 +106,7 @@ ImportResult dqkLaser::openDST(std::span<const std::byte> FileData, std::vector<
                 close(c);
                 AppendShape(qkPolyLine, pltID, NewShape("Polyline", 0));
                 c = 0;
-                progress();
+                reportCount();
             }
             ++colour;
             current().Layer = layer();
@@ -113,7 +116,7 @@ ImportResult dqkLaser::openDST(std::span<const std::byte> FileData, std::vector<
             if (SamePoint(current().PointXY[static_cast<size_t>(c)], current().PointXY[1])) current().PSW = psw::Closed;
             AppendShape(qkPolyLine, pltID, NewShape("Polyline", layer()));
             c = 0;
-            progress();
+            reportCount();
         }
     }
 
@@ -135,12 +138,12 @@ ImportResult dqkLaser::openDST(std::span<const std::byte> FileData, std::vector<
 }
 
 ImportResult dqkLaser::openDST(const std::filesystem::path& FileName, std::vector<zPolyLine>& qkPolyLine, int32_t& pltID,
-                               ReaderProgress* hwnd) const
+                               ReaderProgress* progress) const
 {
     ImportResult result;
     const auto bytes = detail::ReadFileForImport(FileName, result);
     if (!bytes) return result;
-    return openDST(std::span<const std::byte>(*bytes), qkPolyLine, pltID, hwnd);
+    return openDST(std::span<const std::byte>(*bytes), qkPolyLine, pltID, progress);
 }
 
 } // namespace qx

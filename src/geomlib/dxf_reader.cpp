@@ -16,6 +16,15 @@
 
 namespace qx {
 
+namespace {
+
+// Angles as the reader writes them (to 15 digits, like Pi and TwoPi).
+constexpr double ThreePi = 9.42477796076937;           // an angle mirrored past π lands in the next turn
+constexpr double FullTurnWithSlack = 6.28319530717958; // 2π + 1e-5: a longer span is taken back by a turn
+constexpr double HalfPiFine = 1.570796326794895;       // a vertical major axis
+
+} // namespace
+
 namespace detail {
 
 // E is taken by value: the closing arc passes pts[1], which growing pts would invalidate.
@@ -205,6 +214,7 @@ private:
 
     // Handles 8 and 62 (and 60 unless noVisibility); true when the pair was one of them.
     bool Common(const Pair& p, Entity& e, bool noVisibility = false);
+    bool EntityPair(const char* where, Pair& p, Entity* e, bool noVisibility = false);
     double NextValue(std::string_view where) { return Real(in_.Must(where)); }
 
     void Line();
@@ -347,18 +357,28 @@ bool DxfReader::Common(const Pair& p, Entity& e, bool noVisibility)
     }
 }
 
+// The next pair of the entity being read, or false at the code 0 that ends it (kept in cur_: it
+// names the next entity). Layer, colour and (unless noVisibility) visibility pairs go to e when
+// there is one; every other pair is handed back in p.
+bool DxfReader::EntityPair(const char* where, Pair& p, Entity* e, bool noVisibility)
+{
+    for (;;) {
+        p = in_.Must(where);
+        if (p.code == 0) {
+            cur_ = p;
+            return false;
+        }
+        if (e == nullptr || !Common(p, *e, noVisibility)) return true;
+    }
+}
+
 void DxfReader::Line()
 {
     Entity e;
     zPoint a;
     zPoint b;
-    for (;;) {
-        const Pair p = in_.Must("a LINE");
-        if (p.code == 0) {
-            cur_ = p;
-            break;
-        }
-        if (Common(p, e)) continue;
+    Pair p;
+    while (EntityPair("a LINE", p, &e)) {
         switch (p.code) {
         case 10: a.X = Real(p); break;
         case 20: a.Y = Real(p); break;
@@ -380,13 +400,8 @@ void DxfReader::Arc()
     Entity e;
     zCircle c;
     double extrusionZ = 1.0;
-    for (;;) {
-        const Pair p = in_.Must("a CIRCLE or ARC");
-        if (p.code == 0) {
-            cur_ = p;
-            break;
-        }
-        if (Common(p, e)) continue;
+    Pair p;
+    while (EntityPair("a CIRCLE or ARC", p, &e)) {
         switch (p.code) {
         case 10:
             c.X = Real(p);
@@ -401,7 +416,7 @@ void DxfReader::Arc()
     }
     if (extrusionZ < 0.0) {
         // Seen from below: mirror the arc about the Y axis.
-        const auto mirror = [](double a) { return Pi - a < 0.0 ? 9.42477796076937 - a : Pi - a; };
+        const auto mirror = [](double a) { return Pi - a < 0.0 ? ThreePi - a : Pi - a; };
         const double start = mirror(c.End);
         c.End = mirror(c.Start);
         c.Start = start;
@@ -434,13 +449,8 @@ void DxfReader::Ellipse()
     double start = 0.0;
     double end = 0.0;
     long long extrusion = 0;
-    for (;;) {
-        const Pair p = in_.Must("an ELLIPSE");
-        if (p.code == 0) {
-            cur_ = p;
-            break;
-        }
-        if (Common(p, e, true)) continue;
+    Pair p;
+    while (EntityPair("an ELLIPSE", p, &e, true)) {
         switch (p.code) {
         case 10:
             // 10, 20, 30, 11, 21 in this order.
@@ -464,7 +474,7 @@ void DxfReader::Ellipse()
         el.conerE = std::atan(majorY / majorX);
         if (majorX < 0.0) el.conerE += Pi;
     } else {
-        el.conerE = majorY > 0.0 ? 1.570796326794895 : -1.570796326794895;
+        el.conerE = majorY > 0.0 ? HalfPiFine : -HalfPiFine;
     }
     el.aE = std::sqrt(majorX * majorX + majorY * majorY);
     el.bE = el.aE * ratio;
@@ -474,7 +484,7 @@ void DxfReader::Ellipse()
         start = s;
     }
     if (end - start > 0.0) {
-        if (end - start > 6.28319530717958) end -= TwoPi;
+        if (end - start > FullTurnWithSlack) end -= TwoPi;
     } else {
         start -= TwoPi;
     }
@@ -539,18 +549,13 @@ void DxfReader::LwPolyline()
     Entity e;
     uint8_t pswValue = 0;
     VertexList v;
-    for (;;) {
-        const Pair p = in_.Must("an LWPOLYLINE");
-        if (p.code == 0) {
-            cur_ = p;
-            break;
-        }
+    Pair p;
+    while (EntityPair("an LWPOLYLINE", p, &e, true)) {
         if (p.code == 60) {
             e.psw = static_cast<uint8_t>(Whole(p, 0, 255));
             pswValue = e.psw;
             continue;
         }
-        if (Common(p, e)) continue;
         switch (p.code) {
         case 70:
             if (Whole(p, -1e9, 1e9) == 1) pswValue = psw::Closed;
@@ -577,18 +582,13 @@ void DxfReader::Polyline()
     uint8_t pswValue = 0;
     VertexList v;
     // The POLYLINE header: its 10/20 is no vertex.
-    for (;;) {
-        const Pair p = in_.Must("a POLYLINE");
-        if (p.code == 0) {
-            cur_ = p;
-            break;
-        }
+    Pair p;
+    while (EntityPair("a POLYLINE", p, &e, true)) {
         if (p.code == 60) {
             e.psw = static_cast<uint8_t>(Whole(p, 0, 255));
             pswValue = e.psw;
             continue;
         }
-        if (Common(p, e)) continue;
         if (p.code == 70) {
             const long long flags = Whole(p, -1e9, 1e9);
             pswValue = (flags == 1 || flags == 9) ? psw::Closed : e.psw;
@@ -598,12 +598,7 @@ void DxfReader::Polyline()
     for (;;) {
         const std::string_view name = Trim(cur_.value);
         if (name == "VERTEX") {
-            for (;;) {
-                const Pair p = in_.Must("a VERTEX");
-                if (p.code == 0) {
-                    cur_ = p;
-                    break;
-                }
+            while (EntityPair("a VERTEX", p, nullptr)) {
                 if (p.code == 10) {
                     const double x = Real(p);
                     v.Vertex(zPoint{x, NextValue("a VERTEX")});
@@ -630,13 +625,8 @@ void DxfReader::Spline()
     std::vector<double> knots;
     std::vector<zPoint> ctrl;
     std::vector<double> weights;
-    for (;;) {
-        const Pair p = in_.Must("a SPLINE");
-        if (p.code == 0) {
-            cur_ = p;
-            break;
-        }
-        if (Common(p, e)) continue;
+    Pair p;
+    while (EntityPair("a SPLINE", p, &e)) {
         switch (p.code) {
         case 70: flags = static_cast<int>(Whole(p, -1e9, 1e9) & 3); break;
         case 71: degree = static_cast<int>(Whole(p, 0, 255)); break;
@@ -693,7 +683,7 @@ constexpr std::string_view BinaryDxfMagic = "AutoCAD Binary DXF";
 } // namespace
 
 ImportResult dqkLaser::opendxf(std::span<const std::byte> FileData, std::vector<zPolyLine>& qkPolyLine, int32_t& pltID,
-                               ReaderProgress* hwnd) const
+                               ReaderProgress* progress) const
 {
     ImportResult result;
     if (!detail::ValidCount(pltID, result)) return result;
@@ -704,11 +694,11 @@ ImportResult dqkLaser::opendxf(std::span<const std::byte> FileData, std::vector<
         return result;
     }
     if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3); // UTF-8 byte order mark
-    return DxfReader(*this, text, qkPolyLine, pltID, hwnd).Run();
+    return DxfReader(*this, text, qkPolyLine, pltID, progress).Run();
 }
 
 ImportResult dqkLaser::opendxf(const std::filesystem::path& FileName, std::vector<zPolyLine>& qkPolyLine, int32_t& pltID,
-                               ReaderProgress* hwnd) const
+                               ReaderProgress* progress) const
 {
     ImportResult result;
     const std::string name = FileName.string();
@@ -719,7 +709,7 @@ ImportResult dqkLaser::opendxf(const std::filesystem::path& FileName, std::vecto
     }
     const auto bytes = detail::ReadFileForImport(FileName, result);
     if (!bytes) return result;
-    return opendxf(std::span<const std::byte>(*bytes), qkPolyLine, pltID, hwnd);
+    return opendxf(std::span<const std::byte>(*bytes), qkPolyLine, pltID, progress);
 }
 
 } // namespace qx

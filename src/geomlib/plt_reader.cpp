@@ -177,20 +177,20 @@ void PltReader::Close()
 } // namespace
 
 ImportResult dqkLaser::Openplt(std::span<const std::byte> FileData, std::vector<zPolyLine>& qkPolyLine, int32_t& pltID,
-                               ReaderProgress* hwnd) const
+                               ReaderProgress* progress) const
 {
     ImportResult result;
     if (!detail::ValidCount(pltID, result)) return result;
-    return PltReader(qkPolyLine, pltID, hwnd).Run(detail::AsText(FileData));
+    return PltReader(qkPolyLine, pltID, progress).Run(detail::AsText(FileData));
 }
 
 ImportResult dqkLaser::Openplt(const std::filesystem::path& FileName, std::vector<zPolyLine>& qkPolyLine, int32_t& pltID,
-                               ReaderProgress* hwnd) const
+                               ReaderProgress* progress) const
 {
     ImportResult result;
     const auto bytes = detail::ReadFileForImport(FileName, result);
     if (!bytes) return result;
-    return Openplt(std::span<const std::byte>(*bytes), qkPolyLine, pltID, hwnd);
+    return Openplt(std::span<const std::byte>(*bytes), qkPolyLine, pltID, progress);
 }
 
 } // namespace qx

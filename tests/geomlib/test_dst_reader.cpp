@@ -163,6 +163,20 @@ TEST(OpenDst, AbsurdStitchCountReadsWhatIsThere)
     EXPECT_EQ(r.count, 1);
 }
 
+// A count of -3.3e48 was converted to an integer unchecked (undefined behaviour, found by fuzzing):
+// any negative count now reads no records and adds only the empty shape's slot.
+TEST(OpenDst, NegativeStitchCountReadsNoRecords)
+{
+    for (const char* count : {"-3", "-3.3e48"}) {
+        SCOPED_TRACE(count);
+        std::string file = Dst({StitchX10, StitchX10, EndCode});
+        file.replace(file.find("ST:") + 3, 7, std::string(count) + std::string(7 - std::string(count).size(), ' '));
+        const Imported r = Read(file);
+        EXPECT_NE(r.result.status, ImportStatus::Refused);
+        EXPECT_EQ(r.count, 0);
+    }
+}
+
 TEST(OpenDst, FilesWithoutAHeaderAreRefused)
 {
     EXPECT_EQ(Read("LA:short\rST:1\r").result.status, ImportStatus::Refused);

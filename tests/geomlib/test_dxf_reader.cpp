@@ -410,32 +410,36 @@ TEST(DxfReader, ShapesAreAppendedAfterTheCallersCountWithProgress)
     EXPECT_EQ(progress.seen, (std::vector<int32_t>{5, 6}));
 }
 
-TEST(DxfReader, TruncatedEntityIsDroppedAndTheStopIsLocated)
+// Damaged entities after a sound LINE: the read stops there, keeps the LINE and names what was
+// wrong and where. Lines of the text: 0 SECTION (1-2), 2 ENTITIES (3-4), the LINE with its six
+// pairs (5-16), then the damaged entity from line 17.
+TEST(DxfReader, DamagedEntityStopsTheReadAtItsLine)
 {
-    std::string text = Dxf(Entities(Concat({LineOn("0", 0), LineOn("0", 5)})), Align::Right3, "\n");
-    text = text.substr(0, text.find("\n 11\n6"));
-    const Imported r = Read(text);
-    EXPECT_EQ(r.result.status, ImportStatus::Partial);
-    EXPECT_EQ(r.count, 1);
-    EXPECT_TRUE(r.HasMessage("line"));
-}
-
-TEST(DxfReader, MalformedNumberStopsWithItsLine)
-{
-    const Pairs body = Concat({LineOn("0", 0), {{0, "CIRCLE"}, {10, "1"}, {20, "1"}, {40, "5,5"}}, LineOn("0", 2)});
-    const Imported r = Read(Dxf(Entities(body), Align::Right3, "\n"));
-    EXPECT_EQ(r.result.status, ImportStatus::Partial);
-    EXPECT_EQ(r.count, 1);
-    // Lines: 0 SECTION (1-2), 2 ENTITIES (3-4), LINE with 6 pairs (5-16), 0 CIRCLE (17-18), 10, 20, 40 (23-24).
-    EXPECT_TRUE(r.HasMessage("line 24")) << r.result.messages.front();
-}
-
-TEST(DxfReader, ZeroRadiusCircleStopsTheRead)
-{
-    const Pairs body = Concat({LineOn("0", 0), {{0, "CIRCLE"}, {10, "1"}, {20, "1"}, {40, "0"}}, LineOn("0", 2)});
-    const Imported r = Read(Dxf(Entities(body)));
-    EXPECT_EQ(r.result.status, ImportStatus::Partial);
-    EXPECT_EQ(r.count, 1);
+    struct Row {
+        const char* name;
+        std::string text;
+        const char* message;
+    };
+    const Pairs circle = {{0, "CIRCLE"}, {10, "1"}, {20, "1"}};
+    std::string truncated = Dxf(Entities(Concat({LineOn("0", 0), LineOn("0", 5)})), Align::Right3, "\n");
+    truncated = truncated.substr(0, truncated.find("\n 11\n6"));
+    const Row rows[] = {
+        {"truncated entity", truncated,
+         "partly read: the file ends inside a LINE at line 24; the shapes before it were kept"},
+        {"malformed number",
+         Dxf(Entities(Concat({LineOn("0", 0), circle, {{40, "5,5"}}, LineOn("0", 2)})), Align::Right3, "\n"),
+         "partly read: malformed number \"5,5\" at line 24; the shapes before it were kept"},
+        {"zero radius", Dxf(Entities(Concat({LineOn("0", 0), circle, {{40, "0"}}, LineOn("0", 2)}))),
+         "partly read: a Circle that cannot be flattened (radius 0.000000) at line 17; the shapes before it were kept"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const Imported r = Read(row.text);
+        EXPECT_EQ(r.result.status, ImportStatus::Partial);
+        EXPECT_EQ(r.count, 1);
+        ASSERT_EQ(r.result.messages.size(), 1u);
+        EXPECT_EQ(r.result.messages[0], row.message);
+    }
 }
 
 TEST(DxfReader, FileWithoutEntitiesAddsNothing)
