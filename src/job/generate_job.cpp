@@ -42,6 +42,49 @@ struct Motion {
     double top = 0;   // mm/s
 };
 
+// Where a split segment's braking part begins.
+zPoint BrakePoint(const CutPath& path, size_t j, const SegmentPlan& seg)
+{
+    const zPoint& a = path.points[j];
+    const zPoint& b = path.points[j + 1];
+    const double s = path.lengths[j];
+    const double f = s > 0 ? seg.brakeAt / s : 0.0;
+    return {a.X + (b.X - a.X) * f, a.Y + (b.Y - a.Y) * f};
+}
+
+// The part lengths as MoveTo writes them: every absolute position rounded to steps on its own.
+class StepRounding : public PartLengths {
+public:
+    StepRounding(double xs, double ys) : xs_(xs), ys_(ys) {}
+    void Written(size_t j, const CutPath& path, const SegmentPlan& seg, double& accelMm, double& brakeMm) const override
+    {
+        const zPoint& a = path.points[j];
+        const zPoint& b = path.points[j + 1];
+        accelMm = brakeMm = 0;
+        switch (seg.form) {
+        case PartForm::Accelerate: accelMm = Length(a, b); break;
+        case PartForm::Brake: brakeMm = Length(a, b); break;
+        case PartForm::Split: {
+            const zPoint p = BrakePoint(path, j, seg);
+            accelMm = Length(a, p);
+            brakeMm = Length(p, b);
+            break;
+        }
+        }
+    }
+
+    double Step() const override { return 1 / std::min(xs_, ys_); }
+
+private:
+    double Length(const zPoint& p, const zPoint& q) const
+    {
+        const double dx = static_cast<double>(Round(q.X * xs_) - Round(p.X * xs_)) / xs_;
+        const double dy = static_cast<double>(Round(q.Y * ys_) - Round(p.Y * ys_)) / ys_;
+        return std::hypot(dx, dy);
+    }
+    double xs_, ys_;
+};
+
 // Burn segments of a scan line, in mm, as (start, end) pairs flattened.
 using Burns = std::vector<double>;
 
@@ -62,7 +105,8 @@ public:
           bx_(static_cast<int32_t>(Round(m.System.GapX * xs_)), static_cast<int32_t>(Round(m.System.CompRangeX * xs_)),
               static_cast<int32_t>(Round(m.System.ReverseOffsetX * xs_)), false),
           by_(static_cast<int32_t>(Round(m.System.GapY * ys_)), static_cast<int32_t>(Round(m.System.CompRangeY * ys_)),
-              static_cast<int32_t>(Round(m.System.ReverseOffsetY * ys_)), true)
+              static_cast<int32_t>(Round(m.System.ReverseOffsetY * ys_)), true),
+          steps_(xs_, ys_)
     {
     }
 
@@ -116,6 +160,7 @@ private:
     const double u_;       // speed divisor
     const double v_;       // speed factor
     AxisBacklash bx_, by_;
+    StepRounding steps_;
     JobReport report_;
 
     zPoint at_;                  // current position, mm
@@ -292,7 +337,7 @@ void Generator::WritePath()
         CompensateClosure(path, m_.System.ClosureComp);
         MeasurePath(path); // from the final points: the last segment may have been shortened
     }
-    const PathPlan plan = PlanCutPath(path, k);
+    const PathPlan plan = PlanCutPath(path, k, true, &steps_);
     if (svc_.cutPaths) svc_.cutPaths->Planned(path, k, plan);
 
     MoveTo(jobop::Move, path.points[0]);
@@ -319,7 +364,6 @@ void Generator::WritePath()
     int64_t cruiseUnits = -1; // -1: the path's top speed is in force
     for (size_t j = 0; j < plan.segments.size(); ++j) {
         const SegmentPlan& seg = plan.segments[j];
-        const zPoint& a = path.points[j];
         const zPoint& b = path.points[j + 1];
         if (seg.form != PartForm::Brake) {
             const int64_t want = seg.top < k.vmax ? SpeedUnits(seg.top) : -1;
@@ -332,13 +376,10 @@ void Generator::WritePath()
         switch (seg.form) {
         case PartForm::Accelerate: MoveTo(jobop::Cut, b); break;
         case PartForm::Brake: MoveTo(jobop::Brake, b); break;
-        case PartForm::Split: {
-            const double s = path.lengths[j];
-            const double f = s > 0 ? seg.brakeAt / s : 0.0;
-            MoveTo(jobop::Cut, {a.X + (b.X - a.X) * f, a.Y + (b.Y - a.Y) * f});
+        case PartForm::Split:
+            MoveTo(jobop::Cut, BrakePoint(path, j, seg));
             MoveTo(jobop::Brake, b);
             break;
-        }
         }
         if (seg.resendTop) {
             Op(jobop::TopSpeed);

@@ -198,7 +198,7 @@ std::vector<float> VertexLimits(const CutPath& path, const CutKinematics& k, std
     return vlim;
 }
 
-PathPlan PlanCutPath(const CutPath& path, const CutKinematics& k, bool lookAhead)
+PathPlan PlanCutPath(const CutPath& path, const CutKinematics& k, bool lookAhead, const PartLengths* written)
 {
     PathPlan plan;
     plan.vlim = VertexLimits(path, k, &plan.corner, lookAhead);
@@ -208,6 +208,7 @@ PathPlan PlanCutPath(const CutPath& path, const CutKinematics& k, bool lookAhead
     const double dMax = (Sq(k.vmax) - Sq(k.vs)) / o;
     const float vsF = static_cast<float>(k.vs);
     plan.segments.resize(m);
+    double reached = k.vs; // what the controller reaches over the parts as written
     for (size_t j = 0; j < m; ++j) {
         const double u = plan.vlim[j];
         const double e = plan.vlim[j + 1];
@@ -246,6 +247,18 @@ PathPlan PlanCutPath(const CutPath& path, const CutKinematics& k, bool lookAhead
         }
         plan.vlim[j + 1] = static_cast<float>(exit);
         seg.resendTop = plan.vlim[j + 1] == vsF;
+        if (written) {
+            double accel = 0, brake = 0;
+            written->Written(j, path, seg, accel, brake);
+            if (seg.form != PartForm::Brake) {
+                reached = std::min(reached, seg.top);
+                reached = std::sqrt(std::min(Sq(reached) + o * accel, Sq(seg.top)));
+            }
+            if (seg.form != PartForm::Accelerate) reached = std::sqrt(std::max(Sq(reached) - o * brake, Sq(k.vs)));
+            // Slower than planned is safe and keeps the plan; faster by more than a step's worth
+            // of braking is where the next segment must start from.
+            if (Sq(reached) > Sq(plan.vlim[j + 1]) + o * written->Step()) plan.vlim[j + 1] = static_cast<float>(reached);
+        }
     }
     return plan;
 }

@@ -76,10 +76,26 @@ std::vector<double> CurvatureCaps(const CutPath& path, const CutKinematics& k);
 std::vector<float> VertexLimits(const CutPath& path, const CutKinematics& k, std::vector<float>* corner = nullptr,
                                 bool lookAhead = true);
 
+// The lengths of a segment's parts as they will be written, every position rounded to steps.
+class PartLengths {
+public:
+    virtual ~PartLengths() = default;
+    // accelMm: the 0x19 part (0 for a Brake segment); brakeMm: the 0x29 part (0 for Accelerate).
+    virtual void Written(size_t segment, const CutPath& path, const SegmentPlan& seg, double& accelMm,
+                         double& brakeMm) const = 0;
+    // mm of one step: a speed above the plan by less than braking over it is rounding, not drift.
+    virtual double Step() const = 0;
+};
+
 // The full plan: vertex limits and the parts of every segment. The controller reaches no vertex
 // above its limit: a segment that would need a braking part shorter than MinBrakePart runs at a
-// lowered cruise instead; one with no acceleration worth writing brakes from its start.
-PathPlan PlanCutPath(const CutPath& path, const CutKinematics& k, bool lookAhead = true);
+// lowered cruise instead; one with no acceleration worth writing brakes from its start. With
+// written, the plan follows the speed the controller reaches over the parts as written: where
+// braking parts rounded short leave a vertex faster than planned by more than a step's worth of
+// braking, the next segment is planned from that speed, so that rounding cannot add up along the
+// path.
+PathPlan PlanCutPath(const CutPath& path, const CutKinematics& k, bool lookAhead = true,
+                     const PartLengths* written = nullptr);
 
 // The time-optimal bound for the path: vs at both ends, at each interior vertex the smaller of
 // min(vs/f, vmax) and its curvature cap, forward and backward passes, and bang-bang acceleration

@@ -197,6 +197,55 @@ TEST(SpeedPlan, ShortChordAfterALongStraightCruisesAtItsLimit)
     ExpectWithinLimits(path, k);
 }
 
+// Writes every braking part shift short by its split point moving forward, as rounding to steps
+// may do.
+class ShortBraking : public PartLengths {
+public:
+    explicit ShortBraking(double shiftMm) : shift_(shiftMm) {}
+    void Written(size_t j, const CutPath& path, const SegmentPlan& seg, double& accel, double& brake) const override
+    {
+        const double s = path.lengths[j];
+        accel = seg.form == PartForm::Brake ? 0 : seg.form == PartForm::Accelerate ? s : seg.brakeAt + shift_;
+        brake = seg.form == PartForm::Brake ? s : seg.form == PartForm::Accelerate ? 0 : s - seg.brakeAt - shift_;
+    }
+    double Step() const override { return 0.01; }
+
+private:
+    double shift_;
+};
+
+// Largest excess of v² over the vertex limits when the plan is run over the parts as written.
+double WorstExcess(const CutPath& path, const CutKinematics& k, const PathPlan& plan, const PartLengths& written)
+{
+    const std::vector<float> limits = VertexLimits(path, k);
+    double v = k.vs, worst = 0;
+    for (size_t j = 0; j < plan.segments.size(); ++j) {
+        const SegmentPlan& seg = plan.segments[j];
+        double accel = 0, brake = 0;
+        written.Written(j, path, seg, accel, brake);
+        if (seg.form != PartForm::Brake) v = std::sqrt(std::min(std::pow(std::min(v, seg.top), 2) + k.o * accel, seg.top * seg.top));
+        if (seg.form != PartForm::Accelerate) v = std::sqrt(std::max(v * v - k.o * brake, k.vs * k.vs));
+        worst = std::max(worst, v * v - static_cast<double>(limits[j + 1]) * limits[j + 1]);
+    }
+    return worst;
+}
+
+// Braking parts rounded a little short used to leave each full stop a little faster than planned,
+// and the next segment, planned from the start speed, kept the excess: over a long zigzag the
+// corners were reached several times too fast. Followed, the excess stays within a step's worth
+// of braking and one segment's rounding.
+TEST(SpeedPlan, RoundingDoesNotAddUpAlongAPath)
+{
+    const CutKinematics k = Kin();
+    std::vector<zPoint> pts{{0, 0}};
+    for (int i = 1; i <= 200; ++i) pts.push_back({i * 0.5, i % 2 == 0 ? 0.0 : 1.0}); // turns of 127°
+    const CutPath path = PathOf(pts);
+    const ShortBraking written(0.008);
+    const double oneSegment = k.o * (written.Step() + 2 * 0.008);
+    EXPECT_GT(WorstExcess(path, k, PlanCutPath(path, k), written), 10 * oneSegment); // the fixture drifts
+    EXPECT_LE(WorstExcess(path, k, PlanCutPath(path, k, true, &written), written), oneSegment + 1e-6);
+}
+
 TEST(SpeedPlan, LookAheadChangesNothingWithoutCurvature)
 {
     const CutKinematics k = Kin();
