@@ -38,6 +38,12 @@
 //   whole speed units rounded down, and the part ends at that cruise. When accelerating would be
 //   shorter than MinAccelPart the segment is one 0x29 part and its exit what braking reaches.
 //   The next segment starts from the exit so found.
+// Rounding: the parts are written between positions rounded to steps, so a braking part may end
+//   up a fraction of a step short and leave its vertex a little fast. Planned from the intended
+//   speed, the next segment would keep that excess, and along a path of many short segments the
+//   excesses add up. The generator therefore tells the plan the part lengths as written; where
+//   the speed so reached exceeds the plan by more than a step's worth of braking, the next
+//   segment is planned from it.
 #include "speed_plan.h"
 
 #include <algorithm>
