@@ -180,11 +180,13 @@ std::vector<std::byte> EncodeRecovery(const Drawing& d)
         w.I32(op.MirrorY);
         w.I32(op.ShapeCount);
         Ints(w, op.ShapeList);
-        w.U32(static_cast<uint32_t>(op.Before.size()));
-        for (const zOperation::SavedGeometry& g : op.Before) {
-            Points(w, g.PointXY);
-            Size(w, g.pRECT);
+        w.U32(static_cast<uint32_t>(op.BeforePoints.size()));
+        for (const zPoint& p : op.BeforePoints) {
+            w.F64(p.X);
+            w.F64(p.Y);
         }
+        w.U32(static_cast<uint32_t>(op.BeforeRects.size()));
+        for (const zSize& r : op.BeforeRects) Size(w, r);
         w.I32(op.PolyCountBefore);
         w.I32(op.EngTagCountBefore);
     }
@@ -283,11 +285,13 @@ bool DecodeRecovery(std::span<const std::byte> bytes, Drawing& out)
         op.MirrorY = r.I32();
         op.ShapeCount = r.I32();
         op.ShapeList = r.Ints();
-        op.Before.resize(r.Count(36));
-        for (zOperation::SavedGeometry& g : op.Before) {
-            g.PointXY = r.Points();
-            g.pRECT = r.Size();
+        op.BeforePoints.resize(r.Count(16));
+        for (zPoint& p : op.BeforePoints) {
+            p.X = r.F64();
+            p.Y = r.F64();
         }
+        op.BeforeRects.resize(r.Count(32));
+        for (zSize& rect : op.BeforeRects) rect = r.Size();
         op.PolyCountBefore = r.I32();
         op.EngTagCountBefore = r.I32();
         d.UndoStack.push_back(std::move(op));

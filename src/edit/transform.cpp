@@ -245,17 +245,28 @@ EditEffect ApplyOperation(Drawing& d, EditState& s)
             ListNewShape(d, n);
         }
         op.ShapeCount = d.PolyCount - op.PolyCountBefore;
-        op.Before.clear();
     } else {
-        op.Before.clear();
-        op.Before.reserve(op.ShapeList.size());
+        // The previous coordinates go into one array in the undo record (exact undo), then each
+        // shape is transformed in place: no allocation per shape.
+        const bool keep = s.EditCommand != cmd::PlaceImported; // an import's undo removes the shapes
+        op.BeforePoints.clear();
+        op.BeforeRects.clear();
+        if (keep) {
+            size_t total = 0;
+            for (int32_t n : op.ShapeList) total += d.Poly(n).PointXY.size();
+            op.BeforePoints.reserve(total);
+            op.BeforeRects.reserve(op.ShapeList.size());
+        }
         for (int32_t n : op.ShapeList) {
             zPolyLine& p = d.Poly(n);
-            zOperation::SavedGeometry saved{std::move(p.PointXY), p.pRECT};
-            p.PointXY = TransformedPoints(saved.PointXY, p.PointCount, t);
-            FinishShape(p);
-            // An import's placement is undone by removing the shapes; nothing to keep.
-            if (s.EditCommand != cmd::PlaceImported) op.Before.push_back(std::move(saved));
+            if (keep) {
+                op.BeforePoints.insert(op.BeforePoints.end(), p.PointXY.begin(), p.PointXY.end());
+                op.BeforeRects.push_back(p.pRECT);
+            }
+            const size_t count = std::min(static_cast<size_t>(std::max(p.PointCount, 0)), p.PointXY.size() - 1);
+            for (size_t i = 1; i <= count; ++i) p.PointXY[i] = t.Apply(p.PointXY[i]);
+            p.pRECT = VertexBox(p);
+            UpdateSegmentLengths(p);
         }
     }
     PushUndo(d, std::move(op));
@@ -299,7 +310,6 @@ EditEffect ApplyArray(Drawing& d, EditState& s)
             }
         }
         op.ShapeCount = d.PolyCount - op.PolyCountBefore;
-        op.Before.clear();
         PushUndo(d, std::move(op));
     }
     s.Op = zOperation{};
@@ -340,12 +350,17 @@ EditEffect UndoLast(Drawing& d, EditState& s)
             if (n >= 1 && n <= d.PolyCount) d.Poly(n).PSW &= static_cast<uint8_t>(~psw::Deleted);
         }
     } else {
-        for (size_t i = 0; i < op.ShapeList.size() && i < op.Before.size(); ++i) {
+        // The saved arrays lie one after another in ShapeList order; a transform keeps each
+        // shape's array length, so the same walk finds them again.
+        size_t at = 0;
+        for (size_t i = 0; i < op.ShapeList.size() && i < op.BeforeRects.size(); ++i) {
             const int32_t n = op.ShapeList[i];
-            if (n < 1 || n > d.PolyCount) continue;
+            if (n < 1 || n > d.PolyCount) break;
             zPolyLine& p = d.Poly(n);
-            p.PointXY = std::move(op.Before[i].PointXY);
-            p.pRECT = op.Before[i].pRECT;
+            if (at + p.PointXY.size() > op.BeforePoints.size()) break;
+            std::copy_n(op.BeforePoints.begin() + static_cast<std::ptrdiff_t>(at), p.PointXY.size(), p.PointXY.begin());
+            at += p.PointXY.size();
+            p.pRECT = op.BeforeRects[i];
         }
     }
     CalcDrawSize(d);

@@ -2,8 +2,33 @@
 #include "drawing.h"
 
 #include <algorithm>
+#include <cstdlib>
+#include <new>
+
+#include <sys/mman.h>
 
 namespace qx {
+
+namespace {
+constexpr size_t HugePage = size_t{2} << 20;
+constexpr size_t BulkThreshold = size_t{4} << 20; // smaller arrays come from the ordinary heap
+} // namespace
+
+void* AllocateBulk(size_t bytes)
+{
+    if (bytes < BulkThreshold) {
+        void* p = std::malloc(bytes == 0 ? 1 : bytes);
+        if (!p) throw std::bad_alloc();
+        return p;
+    }
+    const size_t rounded = (bytes + HugePage - 1) / HugePage * HugePage;
+    void* p = std::aligned_alloc(HugePage, rounded);
+    if (!p) throw std::bad_alloc();
+    ::madvise(p, rounded, MADV_HUGEPAGE); // a hint; without it the memory works the same
+    return p;
+}
+
+void FreeBulk(void* p, size_t) noexcept { std::free(p); }
 
 void ResetDrawing(Drawing& d)
 {

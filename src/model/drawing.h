@@ -22,6 +22,19 @@ using LayerLists = std::array<LayerList, LayerCount>;
 inline constexpr uint8_t FreeLayerSlot = 255;
 using LayerOrderBytes = std::array<uint8_t, LayerCount + 1>;
 
+// Allocates large arrays so that the system may back them with huge pages: saving the
+// coordinates of millions of points for undo then costs a few page faults instead of thousands.
+void* AllocateBulk(size_t bytes);
+void FreeBulk(void* p, size_t bytes) noexcept;
+template <typename T> struct BulkAllocator {
+    using value_type = T;
+    BulkAllocator() = default;
+    template <typename U> BulkAllocator(const BulkAllocator<U>&) noexcept {}
+    T* allocate(size_t n) { return static_cast<T*>(AllocateBulk(n * sizeof(T))); }
+    void deallocate(T* p, size_t n) noexcept { FreeBulk(p, n * sizeof(T)); }
+    template <typename U> bool operator==(const BulkAllocator<U>&) const noexcept { return true; }
+};
+
 // One edit operation: the running one and each element of the undo stack.
 // For an edit array MoveX/MoveY are the column and row pitch and MirrorX/MirrorY the column and
 // row counts. ShapeCount is the number of shapes taken, or for an addition the number appended.
@@ -39,13 +52,11 @@ struct zOperation {
     int32_t ShapeCount = 0;
     std::vector<int32_t> ShapeList;
 
-    // What undo needs to give back exactly. For a geometry change: the previous vertices and box
-    // of each listed shape (same order as ShapeList). For an addition: the counts before it.
-    struct SavedGeometry {
-        std::vector<zPoint> PointXY;
-        zSize pRECT;
-    };
-    std::vector<SavedGeometry> Before;
+    // What undo needs to give back exactly. For a geometry change: the previous point arrays
+    // (element 0 included) of the listed shapes one after another, and their boxes, in ShapeList
+    // order. For an addition: the counts before it.
+    std::vector<zPoint, BulkAllocator<zPoint>> BeforePoints;
+    std::vector<zSize> BeforeRects;
     int32_t PolyCountBefore = 0;
     int32_t EngTagCountBefore = 0;
 };
