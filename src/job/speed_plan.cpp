@@ -73,12 +73,101 @@ std::vector<double> Along(const CutPath& path)
     return along;
 }
 
+// Sum of the turn angles of A1 … Aj (radians), element 0 being 0.
+std::vector<double> Turned(const CutPath& path)
+{
+    std::vector<double> turned(path.points.size(), 0.0);
+    for (size_t j = 1; j + 1 < turned.size(); ++j) {
+        const zPoint& d0 = path.directions[j - 1];
+        const zPoint& d1 = path.directions[j];
+        turned[j] = turned[j - 1] + std::atan2(std::fabs(d0.X * d1.Y - d0.Y * d1.X), d0.X * d1.X + d0.Y * d1.Y);
+    }
+    if (turned.size() > 1) turned.back() = turned[turned.size() - 2];
+    return turned;
+}
+
 // Full stops of the corner rule; the ends are not marked (arms stop there anyway).
 std::vector<uint8_t> FullStops(const CutPath& path)
 {
     std::vector<uint8_t> stop(path.points.size(), 0);
     for (size_t j = 1; j + 1 < stop.size(); ++j) stop[j] = TurnFactor(path, j) == 1 ? 1 : 0;
     return stop;
+}
+
+// What the window of every vertex needs to know about the path.
+struct PathIndex {
+    std::vector<double> along;     // path length from A0 to each vertex, mm
+    std::vector<uint8_t> fullStop; // full stops of the corner rule
+    std::vector<double> turned;    // sum of the turn angles of A1 … Aj, radians
+    std::vector<size_t> lastBack;  // where the back arm of vertex j ends when nothing stops it earlier
+    std::vector<size_t> lastAhead; // likewise the arm ahead
+    double armLimit = 0;           // mm
+};
+
+PathIndex IndexPath(const CutPath& path, double armLimit)
+{
+    PathIndex x;
+    x.along = Along(path);
+    x.fullStop = FullStops(path);
+    x.turned = Turned(path);
+    x.armLimit = armLimit;
+    const size_t n = path.points.size(), m = n - 1;
+    x.lastBack.assign(n, 0);
+    x.lastAhead.assign(n, m);
+    // Both ends move forward with j: the back arm ends at the nearest full stop or the nearest
+    // vertex at least armLimit back, the arm ahead likewise.
+    size_t stop = 0, far = 0;
+    for (size_t j = 1; j < m; ++j) {
+        if (x.fullStop[j - 1]) stop = j - 1;
+        while (far + 1 < j && x.along[j] - x.along[far + 1] >= armLimit) ++far;
+        const bool farOk = x.along[j] - x.along[far] >= armLimit;
+        x.lastBack[j] = std::max(stop, farOk ? far : 0);
+    }
+    stop = m;
+    far = m;
+    for (size_t j = m - 1; j >= 1; --j) {
+        if (x.fullStop[j + 1]) stop = j + 1;
+        while (far - 1 > j && x.along[far - 1] - x.along[j] >= armLimit) --far;
+        const bool farOk = x.along[far] - x.along[j] >= armLimit;
+        x.lastAhead[j] = std::min(stop, farOk ? far : m);
+    }
+    return x;
+}
+
+double Circumradius(const zPoint& a, const zPoint& b, const zPoint& c)
+{
+    const double cross = std::fabs(Cross(a, c, b));
+    if (cross == 0) return std::numeric_limits<double>::infinity();
+    // Product of the three sides over four times the triangle's area.
+    return std::sqrt(Dist2(a, b) * Dist2(b, c) * Dist2(a, c)) / (2 * cross);
+}
+
+// The window radius at interior vertex j (see CurvatureCaps).
+double WindowRadius(const CutPath& path, size_t j, const PathIndex& x)
+{
+    const std::vector<zPoint>& p = path.points;
+    const std::vector<double>& along = x.along;
+    // Every segment of a window lies within the window's total turn Θ of the chord's direction,
+    // so Aj is at most min(back, ahead)·sin Θ off the chord. When that cannot reach the sagitta
+    // even for the widest window, the arms run to their ends: no need to walk them.
+    const size_t i0 = x.lastBack[j], k0 = x.lastAhead[j];
+    const auto couldReach = [&](size_t i, size_t k) {
+        const double theta = x.turned[k - 1] - x.turned[i];
+        return theta >= 1.5 || std::min(along[j] - along[i], along[k] - along[j]) * theta >= 0.9 * CurvatureSagitta;
+    };
+    if (!couldReach(i0, k0)) return Circumradius(p[i0], p[j], p[k0]);
+    size_t i = j - 1, k = j + 1;
+    for (;;) {
+        // Aj's distance from the chord Ai Ak, compared squared: cross² ≥ h²·|Ai Ak|².
+        if (couldReach(i, k) && Sq(Cross(p[i], p[k], p[j])) >= Sq(CurvatureSagitta) * Dist2(p[i], p[k])) break;
+        const double back = along[j] - along[i], ahead = along[k] - along[j];
+        const bool canBack = i > i0;
+        const bool canAhead = k < k0;
+        if (canBack && (!canAhead || back <= ahead)) --i;
+        else if (canAhead) ++k;
+        else break;
+    }
+    return Circumradius(p[i], p[j], p[k]);
 }
 
 // The cruise for an exit limit e: the largest whole number of speed units not above it.
@@ -131,40 +220,16 @@ double TurnFactor(const CutPath& path, size_t j, double* rawSine)
     return f;
 }
 
-double WindowRadius(const CutPath& path, size_t j, const std::vector<double>& along,
-                    const std::vector<uint8_t>& fullStop, double armLimit)
-{
-    const std::vector<zPoint>& p = path.points;
-    const size_t m = p.size() - 1;
-    size_t i = j - 1, k = j + 1;
-    for (;;) {
-        // Aj's distance from the chord Ai Ak, compared squared: cross² ≥ h²·|Ai Ak|².
-        const double cross = Cross(p[i], p[k], p[j]);
-        if (Sq(cross) >= Sq(CurvatureSagitta) * Dist2(p[i], p[k])) break;
-        const double back = along[j] - along[i], ahead = along[k] - along[j];
-        const bool canBack = i > 0 && fullStop[i] == 0 && back < armLimit;
-        const bool canAhead = k < m && fullStop[k] == 0 && ahead < armLimit;
-        if (canBack && (!canAhead || back <= ahead)) --i;
-        else if (canAhead) ++k;
-        else break;
-    }
-    const double cross = std::fabs(Cross(p[i], p[k], p[j]));
-    if (cross == 0) return std::numeric_limits<double>::infinity();
-    // Circumradius: product of the three sides over four times the triangle's area.
-    return std::sqrt(Dist2(p[i], p[j]) * Dist2(p[j], p[k]) * Dist2(p[i], p[k])) / (2 * cross);
-}
-
 std::vector<double> CurvatureCaps(const CutPath& path, const CutKinematics& k)
 {
     std::vector<double> caps(path.points.size(), NoLimit);
     if (path.points.size() < 3 || !(k.o > 0)) return caps;
-    const std::vector<double> along = Along(path);
-    const std::vector<uint8_t> stop = FullStops(path);
     // Beyond this arm a sagitta of CurvatureSagitta means R ≥ vmax²/(o/2): a cap above vmax.
     const double armLimit = std::max(1.0, std::sqrt(2 * CurvatureSagitta * Sq(k.vmax) / (k.o / 2)));
+    const PathIndex index = IndexPath(path, armLimit);
     for (size_t j = 1; j + 1 < caps.size(); ++j) {
-        if (stop[j]) continue; // the corner rule already gives vs
-        const double r = WindowRadius(path, j, along, stop, armLimit);
+        if (index.fullStop[j]) continue; // the corner rule already gives vs
+        const double r = WindowRadius(path, j, index);
         if (std::isfinite(r)) caps[j] = std::max(k.vs, std::sqrt(k.o / 2 * r));
     }
     return caps;

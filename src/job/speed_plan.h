@@ -60,15 +60,12 @@ struct PathPlan {
 // rule.
 double TurnFactor(const CutPath& path, size_t j, double* rawSine = nullptr);
 
-// The radius of the path's curvature at interior vertex j: the circle through Aj and the nearest
-// vertices Ai (i < j) and Ak (k > j) such that Aj lies at least CurvatureSagitta off the chord
-// Ai Ak. The two arms grow alternately, the shorter first; an arm stops at a full stop, at the
-// path's end and after armLimit mm. Infinite when the three points are collinear.
-double WindowRadius(const CutPath& path, size_t j, const std::vector<double>& along,
-                    const std::vector<uint8_t>& fullStop, double armLimit);
-
-// The curvature cap of every vertex: √((o/2)·R) with R the window radius, never below vs; an
-// infinite cap at the ends, at full stops and where the path does not curve.
+// The curvature cap of every vertex: √((o/2)·R), never below vs; an infinite cap at the ends, at
+// full stops and where the path does not curve. R is the window radius at vertex j: the circle
+// through Aj and the nearest vertices Ai (i < j) and Ak (k > j) such that Aj lies at least
+// CurvatureSagitta off the chord Ai Ak. The two arms grow alternately, the shorter first; an arm
+// stops at a full stop, at the path's end and after the arm length beyond which a sagitta of
+// CurvatureSagitta would mean a cap above vmax.
 std::vector<double> CurvatureCaps(const CutPath& path, const CutKinematics& k);
 
 // Vertex limits (corner rule, curvature caps, reachability, small speed steps settled). lookAhead
