@@ -172,6 +172,18 @@ TEST(SpeedPlan, CirclesAreTakenAtTheirCurvatureSpeed)
     }
 }
 
+// On a very flat arc no window reaches the sagitta before its arms end; the circle through the
+// arms' ends is still the arc's.
+TEST(SpeedPlan, FlatArcCapComesFromTheWholeWindow)
+{
+    const CutKinematics k = Kin();
+    const double r = 1000;
+    std::vector<zPoint> pts;
+    for (int i = 0; i <= 600; ++i) pts.push_back({r * std::cos(i * 1e-4), r * std::sin(i * 1e-4)});
+    const std::vector<double> caps = CurvatureCaps(PathOf(pts), k);
+    for (size_t j = 1; j + 1 < caps.size(); ++j) EXPECT_NEAR(caps[j], std::sqrt(k.o / 2 * r), 1e-4) << j;
+}
+
 // Where the exit limit lies a little above the entry and the segment is short, accelerating all
 // the way passes the limit and braking would be too short to write: the segment cruises at the
 // limit instead. Here a long straight ends in a turn of sine 0.3, a 0.1 mm chord follows and
