@@ -9,6 +9,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev libdxflib-dev
   fonts-wqy-microhei
   xvfb xdotool xauth
+  desktop-file-utils dpkg-dev file
 )
 
 missing=()

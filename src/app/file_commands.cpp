@@ -37,4 +37,26 @@ std::string WindowCaption(const std::string& path)
     return path.empty() ? std::string(AppTitle) + "-[newQXL]" : std::string(AppTitle) + "-[" + path + "]";
 }
 
+OpenOutcome OutcomeOfRead(ReadStatus status)
+{
+    switch (status) {
+    case ReadStatus::Complete: return OpenOutcome::Bound;
+    case ReadStatus::Partial: return OpenOutcome::Unbound;
+    case ReadStatus::NotThisFormat:
+    case ReadStatus::CannotOpen: break;
+    }
+    return OpenOutcome::Unchanged;
+}
+
+bool SavesInPlace(const std::string& currentFile, const std::string& recentTop, bool bound)
+{
+    return bound && !currentFile.empty() && currentFile == recentTop && EndsWithNoCase(currentFile, "QXL");
+}
+
+std::string UnboundSaveAsProposal(const std::string& currentName)
+{
+    const std::string proposal = SaveAsProposal(currentName);
+    return proposal.substr(0, proposal.size() - 4) + "-recovered.qxl";
+}
+
 } // namespace qx

@@ -17,6 +17,7 @@
 
 #include <QAction>
 #include <QActionGroup>
+#include <QApplication>
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QFileDialog>
@@ -29,6 +30,7 @@
 #include <QScreen>
 #include <QSettings>
 #include <QStatusBar>
+#include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
 #include <QUrl>
@@ -144,6 +146,7 @@ MainWindow::MainWindow(AppState& state, QWidget* parent)
     // Load step: settings, recent files, placement at the top-left corner, then the view.
     LoadSettings(state_.dataDir, state_.drawing, state_.machine, state_.LaserLib);
     canvas_->SetTable(state_.machine.System.TableWidth, state_.machine.System.TableHeight);
+    shownTable_ = QSize(state_.machine.System.TableWidth, state_.machine.System.TableHeight);
     LoadRecentFiles();
     IniColor();
     if (const QScreen* screen = QGuiApplication::primaryScreen()) {
@@ -159,6 +162,7 @@ MainWindow::MainWindow(AppState& state, QWidget* parent)
                 statusPanels_[0]->setText(p1);
                 statusPanels_[3]->setText(p4);
                 statusPanels_[4]->setText(p5);
+                FollowSystemParameters();
             });
     connect(device_, &DevicePanel::ExportedData, this, &MainWindow::OpenExportedJob);
     connect(device_, &DevicePanel::ShowDevicePanelRequested, this, [this] {
@@ -203,10 +207,7 @@ void MainWindow::BuildMenus()
         QAction* a = fileMenu_->addAction(QString());
         a->setObjectName(QString("numFilename%1").arg(i));
         connect(a, &QAction::triggered, this, [this, a] {
-            if (!a->text().isEmpty()) {
-                currentFile_ = a->text();
-                FileOpen(a->text());
-            }
+            if (!a->text().isEmpty()) OpenPath(a->text());
         });
         recentActions_.append(a);
     }
@@ -406,12 +407,19 @@ ReadResult MainWindow::ReadWithProgress(const std::function<ReadResult(const For
     return r;
 }
 
-void MainWindow::FileOpen(const QString& path)
+OpenOutcome MainWindow::FileOpen(const QString& path)
 {
+    // The read goes into a copy, so that a file that cannot be read leaves the drawing on
+    // screen as it was.
+    Drawing read = state_.drawing;
     const ReadResult r = ReadWithProgress([&](const ForeignHooks& hooks) {
-        return OpenDrawing(state_.drawing, state_.machine, state_.LaserLib, path.toStdString(), hooks);
+        return OpenDrawing(read, state_.machine, state_.LaserLib, path.toStdString(), hooks);
     });
     ShowReadProblems(path, r);
+    const OpenOutcome outcome = OutcomeOfRead(r.status);
+    if (outcome == OpenOutcome::Unchanged) return outcome;
+    state_.drawing = std::move(read);
+    boundToFile_ = outcome == OpenOutcome::Bound;
     edit_->Forget();
 
     const std::vector<std::string> updated = UpdateRecentFiles(ToStd(recent_), path.toStdString());
@@ -421,6 +429,31 @@ void MainWindow::FileOpen(const QString& path)
     setWindowTitle(QString::fromStdString(WindowCaption(path.toStdString())));
     CreateListItem();
     canvas_->FitDrawing();
+    return outcome;
+}
+
+void MainWindow::OpenPath(const QString& path)
+{
+    if (FileOpen(path) != OpenOutcome::Unchanged) currentFile_ = path;
+}
+
+void MainWindow::OpenHandedOver(const QString& path)
+{
+    if (isMinimized()) showNormal();
+    raise();
+    activateWindow();
+    if (path.isEmpty()) return;
+    // A question or dialog is open: the file waits until it is answered.
+    if (QApplication::activeModalWidget()) {
+        pendingHandOver_ = path;
+        QTimer::singleShot(300, this, [this] {
+            const QString waiting = std::exchange(pendingHandOver_, QString());
+            if (!waiting.isEmpty()) OpenHandedOver(waiting);
+        });
+        return;
+    }
+    AskToSave(false);
+    OpenPath(path);
 }
 
 bool MainWindow::AskToSave(bool withCancel)
@@ -458,8 +491,7 @@ void MainWindow::Open()
     const QString path =
         QFileDialog::getOpenFileName(this, tr("打开"), currentFile_, OpenFilter, nullptr, QFileDialog::ReadOnly);
     if (path.isEmpty()) return;
-    currentFile_ = path;
-    FileOpen(path);
+    OpenPath(path);
 }
 
 void MainWindow::Import()
@@ -494,7 +526,8 @@ void MainWindow::ImportPath(const QString& path)
 void MainWindow::Save()
 {
     lastSaveOk_ = false;
-    if (!recent_.isEmpty() && currentFile_ == recent_.front() && currentFile_.endsWith("QXL", Qt::CaseInsensitive)) {
+    const QString recentTop = recent_.isEmpty() ? QString() : recent_.front();
+    if (SavesInPlace(currentFile_.toStdString(), recentTop.toStdString(), boundToFile_)) {
         lastSaveOk_ = WriteTo(currentFile_);
         return;
     }
@@ -503,10 +536,15 @@ void MainWindow::Save()
 
 bool MainWindow::SaveFile()
 {
-    const QString proposal = QString::fromStdString(SaveAsProposal(currentFile_.toStdString()));
+    const std::string current = currentFile_.toStdString();
+    const QString proposal =
+        QString::fromStdString(boundToFile_ ? SaveAsProposal(current) : UnboundSaveAsProposal(current));
     const QString path = QFileDialog::getSaveFileName(this, tr("另存为"), proposal, SaveFilter);
-    if (path.isEmpty()) return false;
-    return WriteTo(path);
+    if (path.isEmpty() || !WriteTo(path)) return false;
+    // The drawing now lives in the chosen file; Save goes there only once it is the top recent file.
+    currentFile_ = path;
+    boundToFile_ = true;
+    return true;
 }
 
 bool MainWindow::WriteTo(const QString& path)
@@ -541,6 +579,34 @@ void MainWindow::ShowAbout()
     box.exec();
 }
 
+void MainWindow::RegisterUninstalledProgram()
+{
+    // An installed entry (the package's, or the one qxlaser-setup wrote) already opens .qxl
+    // files with this program; only a program run from elsewhere registers itself.
+    const std::filesystem::path program = QCoreApplication::applicationFilePath().toStdString();
+    const char* path = std::getenv("PATH");
+    if (InstalledEntryRuns(program, xdgDataHome_, XdgDataDirs(), path ? path : "")) return;
+    if (RegisterFileType(xdgDataHome_, program)) {
+        QProcess::startDetached("update-mime-database", {QString::fromStdString((xdgDataHome_ / "mime").string())});
+        QProcess::startDetached("update-desktop-database",
+                                {QString::fromStdString((xdgDataHome_ / "applications").string())});
+    }
+}
+
+void MainWindow::FollowSystemParameters()
+{
+    // The controller's system parameters, read whenever it connects, may name another table:
+    // the grid and the fit follow, and an empty drawing takes the table as its extents.
+    const SystemSettings& s = state_.machine.System;
+    const QSize table(s.TableWidth, s.TableHeight);
+    if (table == shownTable_) return;
+    shownTable_ = table;
+    canvas_->SetTable(s.TableWidth, s.TableHeight);
+    if (state_.drawing.PolyCount == 0 && state_.drawing.BmpCount == 0)
+        state_.drawing.DrawSize = zSize{double(s.TableWidth), 0, double(s.TableHeight), 0};
+    canvas_->FitDrawing();
+}
+
 void MainWindow::closeEvent(QCloseEvent* event)
 {
     if (!AskToSave(true)) {
@@ -549,11 +615,7 @@ void MainWindow::closeEvent(QCloseEvent* event)
     }
     StoreRecentFiles();
     SaveSettings(state_.dataDir, state_.machine);
-    if (RegisterFileType(xdgDataHome_, QCoreApplication::applicationFilePath().toStdString())) {
-        QProcess::startDetached("update-mime-database", {QString::fromStdString((xdgDataHome_ / "mime").string())});
-        QProcess::startDetached("update-desktop-database",
-                                {QString::fromStdString((xdgDataHome_ / "applications").string())});
-    }
+    RegisterUninstalledProgram();
     recovery_->Remove();
     event->accept();
 }

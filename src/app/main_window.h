@@ -3,10 +3,12 @@
 #pragma once
 
 #include "app_state.h"
+#include "file_commands.h"
 #include "open_foreign.h"
 #include "read_result.h"
 
 #include <QMainWindow>
+#include <QSize>
 #include <QStringList>
 
 #include <filesystem>
@@ -30,8 +32,13 @@ class MainWindow : public QMainWindow {
 public:
     explicit MainWindow(AppState& state, QWidget* parent = nullptr);
 
-    // Opens path as the current drawing and puts it at the top of the recent files.
-    void FileOpen(const QString& path);
+    // Opens path as the current drawing and puts it at the top of the recent files. A partial
+    // read leaves the drawing unbound from the file (Save asks for a name); a file that cannot
+    // be read leaves everything as it was.
+    OpenOutcome FileOpen(const QString& path);
+    // A drawing handed over by a later start: come to the front, then open it as File > Open
+    // would, asking about unsaved changes first (empty path: only come to the front).
+    void OpenHandedOver(const QString& path);
     // Writes the drawing to path; shows what went wrong and returns false on failure.
     bool WriteTo(const QString& path);
     // Full redraw; refresh of the layer list from the drawing's layer membership.
@@ -63,6 +70,8 @@ private:
     bool AskToSave(bool withCancel);
     void NewDrawing();
     void Open();
+    // Opens a chosen path and makes it the current file name unless nothing could be read.
+    void OpenPath(const QString& path);
     void Import();
     void Save();
     bool SaveFile();
@@ -74,6 +83,10 @@ private:
     // A job exported from the controller becomes the current drawing.
     void OpenExportedJob(const QByteArray& job);
     void ToolbarCommand(const QString& key);
+    // Writes the .qxl association for a program that no installed desktop entry starts.
+    void RegisterUninstalledProgram();
+    // Table, grid and fit follow the system parameters after a controller has sent them.
+    void FollowSystemParameters();
     // The edit menu, its keys and dialogs.
     void BuildEditCommands();
 
@@ -93,6 +106,9 @@ private:
     QToolBar* mainBar_ = nullptr;
     std::filesystem::path xdgDataHome_;
     bool lastSaveOk_ = false;
+    bool boundToFile_ = true;  // false after a partial read: Save must not replace that file
+    QString pendingHandOver_;  // a handed-over path waiting for a modal dialog to close
+    QSize shownTable_;         // table size (mm) the canvas shows
 };
 
 } // namespace qx
