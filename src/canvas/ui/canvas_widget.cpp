@@ -114,6 +114,7 @@ void CanvasWidget::ControlState(int mode)
     edit_.CommandLine.clear();
     text1_->clear();
     if (mode == 0 || prompt.empty()) {
+        if (text1_->hasFocus()) setFocus(); // the keys come back to the canvas
         shape1_->hide();
         LayoutPrompt();
         return;
@@ -130,17 +131,19 @@ void CanvasWidget::LayoutPrompt()
     const QFontMetrics fm(label2_->font());
     const int h = fm.height();
     const int lines = fm.horizontalAdvance(label2_->text()) / std::max(1, frameWidth - 10) + 1;
-    const int labelHeight = h * lines + 30;
     if (!shape1_->isVisible() && !edit_.CommandRunning()) {
         shape1_->setGeometry(2, height() - 31, frameWidth, 31);
         return;
     }
-    const int frameTop = height() - labelHeight - 8;
-    shape1_->setGeometry(2, frameTop, frameWidth, h * lines + 32);
-    label2_->setGeometry(8, 5, frameWidth - 8 - 8, h * lines + 4);
-    const int textTop = shape1_->height() - 25 - 2;
+    // Prompt lines on top, the separator, then the command line, all inside the frame.
+    const int promptHeight = h * lines + 4;
+    const int lineTop = 5 + promptHeight + 3;
+    const int textTop = lineTop + 5;
+    const int frameHeight = textTop + 22 + 3;
+    shape1_->setGeometry(2, height() - frameHeight - 8, frameWidth, frameHeight);
+    label2_->setGeometry(8, 5, frameWidth - 16, promptHeight);
+    line1_->setGeometry(0, lineTop, frameWidth, 2);
     text1_->setGeometry(10, textTop, frameWidth - 20, 22);
-    line1_->setGeometry(0, textTop - 5, frameWidth, 2);
 }
 
 void CanvasWidget::SetTable(double widthMm, double heightMm)
