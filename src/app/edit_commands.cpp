@@ -167,7 +167,7 @@ bool EditCommands::TextBoxCommand(bool copy)
     if (!line) return false;
     // The command line and other text boxes: copy or paste their text, start no command.
     if (copy) {
-        QApplication::clipboard()->clear();
+        // The clipboard changes only when there is text to copy.
         if (line->hasSelectedText()) QApplication::clipboard()->setText(line->selectedText());
     } else {
         line->paste();
