@@ -33,16 +33,16 @@ void Download(benchmark::State& state)
         header.resize(29, 0x42);
         header.push_back(0);
         link.SendBuf = header;
-        link.Exchange(qx::ModeAnswer);
+        link.Exchange(qx::ExchangeMode::Answer);
         size_t blocks = 0;
         size_t wireBytes = header.size();
         for (size_t off = 0; off < size; off += 508, ++blocks) {
             link.SendBuf.assign(508, 0);
             std::copy(job.begin() + static_cast<std::ptrdiff_t>(off),
                       job.begin() + static_cast<std::ptrdiff_t>(std::min(size, off + 508)), link.SendBuf.begin());
-            if (link.Exchange(qx::ModeAnswer) != qx::xr::Ok || link.DevStatus != 0) state.SkipWithError("block refused");
+            if (link.Exchange(qx::ExchangeMode::Answer) != qx::xr::Ok || link.DevStatus != 0) state.SkipWithError("block refused");
             link.SendBuf = {0xFF, static_cast<uint8_t>(off + 508 < size ? 0x02 : 0x03), 0x00};
-            link.Exchange(qx::ModeAnswer);
+            link.Exchange(qx::ExchangeMode::Answer);
             wireBytes += 508 + 2 + 3; // block, its status, the next command
         }
         wireBytes += 34; // the entry answering the end mark

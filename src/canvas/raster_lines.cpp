@@ -1,8 +1,9 @@
-// Clipped Bresenham lines.
+// Clipped one-pixel lines.
 #include "raster_lines.h"
 
-#include <cstdlib>
-#include <utility>
+#include "line_walk.h"
+
+#include <cmath>
 
 namespace qx {
 
@@ -75,30 +76,15 @@ void DrawLine(const PixelBuffer& b, int64_t x0, int64_t y0, int64_t x1, int64_t 
         double fx0 = static_cast<double>(x0), fy0 = static_cast<double>(y0);
         double fx1 = static_cast<double>(x1), fy1 = static_cast<double>(y1);
         if (!Clip(fx0, fy0, fx1, fy1, b.width, b.height)) return;
-        x0 = static_cast<int64_t>(fx0 + 0.5);
-        y0 = static_cast<int64_t>(fy0 + 0.5);
-        x1 = static_cast<int64_t>(fx1 + 0.5);
-        y1 = static_cast<int64_t>(fy1 + 0.5);
+        x0 = static_cast<int64_t>(std::nearbyint(fx0)); // clipped: inside the buffer
+        y0 = static_cast<int64_t>(std::nearbyint(fy0));
+        x1 = static_cast<int64_t>(std::nearbyint(fx1));
+        y1 = static_cast<int64_t>(std::nearbyint(fy1));
     }
-    const int64_t dx = std::llabs(x1 - x0);
-    const int64_t dy = -std::llabs(y1 - y0);
-    const int64_t sx = x0 < x1 ? 1 : -1;
-    const int64_t sy = y0 < y1 ? 1 : -1;
-    int64_t err = dx + dy;
-    while (true) {
-        if (x0 >= 0 && y0 >= 0 && x0 < b.width && y0 < b.height)
-            b.bits[static_cast<size_t>(y0) * b.stride + static_cast<size_t>(x0)] = color;
-        if (x0 == x1 && y0 == y1) break;
-        const int64_t e2 = 2 * err;
-        if (e2 >= dy) {
-            err += dy;
-            x0 += sx;
-        }
-        if (e2 <= dx) {
-            err += dx;
-            y0 += sy;
-        }
-    }
+    WalkLine(x0, y0, x1, y1, [&](int64_t x, int64_t y) {
+        if (x >= 0 && y >= 0 && x < b.width && y < b.height)
+            b.bits[static_cast<size_t>(y) * b.stride + static_cast<size_t>(x)] = color;
+    });
 }
 
 } // namespace qx

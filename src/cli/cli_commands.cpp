@@ -21,11 +21,13 @@ namespace qx {
 
 namespace {
 
-constexpr const char* Usage =
+constexpr const char* DrawingUsage =
     "usage: qxlaser-cli dump [--optimise] [--smooth] FILE [--data-dir DIR]\n"
     "       qxlaser-cli convert IN OUT [--data-dir DIR]       (OUT: .qxl, .wxz or .plt)\n"
     "       qxlaser-cli engrave FILE [--data-dir DIR]         (scan lines of each engraving object)\n";
 
+// Every command of the tool, as --help and a wrong call show them.
+std::ostream& Usage(std::ostream& s) { return s << DrawingUsage << JobUsage << DeviceUsage; }
 
 } // namespace
 
@@ -39,19 +41,19 @@ int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream
             (args[i] == "--optimise" ? dumpOptions.optimise : dumpOptions.smooth) = true;
         } else if (args[i] == "--data-dir") {
             if (i + 1 >= args.size()) {
-                err << "--data-dir needs a folder\n" << Usage;
+                Usage(err << "--data-dir needs a folder\n");
                 return CliError;
             }
             dataDir = args[++i];
         } else if (args[i] == "--help" || args[i] == "-h") {
-            out << Usage;
+            Usage(out);
             return CliOk;
         } else {
             positional.push_back(args[i]);
         }
     }
     if (positional.empty()) {
-        err << Usage;
+        Usage(err);
         return CliError;
     }
 
@@ -89,7 +91,7 @@ int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream
         out << EngravingLinesJson(s.drawing, s.lib, s.machine.MmPerPulseY());
         return status;
     }
-    err << "unknown command or wrong arguments: " << command << '\n' << Usage;
+    Usage(err << "unknown command or wrong arguments: " << command << '\n');
     return CliError;
 }
 

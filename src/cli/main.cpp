@@ -1,6 +1,6 @@
-// qxlaser-cli: batch tool over the same core as QXLASER.
-//   qxlaser-cli dump FILE [--data-dir DIR]       print a .qxl or .wxz drawing as JSON
-//   qxlaser-cli convert IN OUT [--data-dir DIR]  convert between .qxl and .wxz by extension
+// qxlaser-cli: batch tool over the same core as QXLASER. It reads and converts drawings, makes,
+// decodes and reads back job files, and drives the controller (or the emulator); `--help` lists
+// every command (cli_commands.cpp).
 // Exit status: 0 done, 1 error, 2 the input was only partly read (output still produced).
 #include "cli_commands.h"
 

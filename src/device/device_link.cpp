@@ -10,16 +10,12 @@
 
 namespace qx {
 
-namespace {
-
 size_t CodePoints(std::string_view s)
 {
     size_t n = 0;
     for (char c : s) n += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
     return n;
 }
-
-} // namespace
 
 std::string PadName(std::string_view text)
 {
@@ -118,15 +114,12 @@ void DeviceLink::ResetFlags()
     if (FileReceive) ReceiveFileOpen = false;
     FileReceive = false;
     CommLock = false;
-    try {
-        port_.SetRts(false);
-    } catch (...) {
-    }
+    port_.SetRts(false);
 }
 
-int16_t DeviceLink::Exchange(int mode)
+int16_t DeviceLink::Exchange(ExchangeMode mode)
 {
-    // 1–2: one exchange at a time.
+    // One exchange at a time.
     if (CommLock) return xr::Busy;
     CommLock = true;
     DevStatus = 0;
@@ -147,9 +140,9 @@ int16_t DeviceLink::Exchange(int mode)
     }
 }
 
-int16_t DeviceLink::ExchangeSteps(int mode, const std::vector<uint8_t>& packet)
+int16_t DeviceLink::ExchangeSteps(ExchangeMode mode, const std::vector<uint8_t>& packet)
 {
-    // 3: the controller must be idle (CTS dropped) before a packet is begun. Events are processed
+    // The controller must be idle (CTS dropped) before a packet is begun. Events are processed
     // here too, so that a message the controller offers on its own is taken and the line freed.
     port_.SetRts(false);
     const int64_t t0 = clock_.NowMs();
@@ -163,12 +156,12 @@ int16_t DeviceLink::ExchangeSteps(int mode, const std::vector<uint8_t>& packet)
         pump_.ProcessEvents(t0 + Timeouts.ctsMs - now + 1);
     }
 
-    // 4: discard stale input.
+    // Discard stale input.
     RecvBuf = port_.ReadAll();
     RecvLast = -1;
     Talking = true;
 
-    // 5: ask for attention and wait for CTS.
+    // Ask for attention and wait for CTS.
     const int64_t t1 = clock_.NowMs();
     port_.SetRts(true);
     if (!WaitFor([&] { return port_.Cts(); }, t1 + Timeouts.ctsMs)) {
@@ -182,23 +175,23 @@ int16_t DeviceLink::ExchangeSteps(int mode, const std::vector<uint8_t>& packet)
         return xr::NoDevice;
     }
 
-    // 6: send, let the output queue drain, then keep RTS up for SendDelay.
+    // Send, let the output queue drain, then keep RTS up for SendDelay.
     if (!port_.Write(packet)) throw std::runtime_error("write failed");
     const int64_t writeEnd = clock_.NowMs() + Timeouts.writeLimitMs + static_cast<int64_t>(packet.size());
     if (!WaitFor([&] { return port_.BytesToWrite() == 0; }, writeEnd)) throw std::runtime_error("output stuck");
     Pause(machine_.System.SendDelay);
 
-    // 7
+    // The packet is out: release RTS.
     Talking = false;
     port_.SetRts(false);
 
-    // 8
-    if (mode == ModeSendOnly) {
+    // A send-only exchange ends here.
+    if (mode == ExchangeMode::SendOnly) {
         CommLock = false;
         return xr::Ok;
     }
 
-    // 9: the controller works and answers while it holds CTS. The line handler may take the
+    // The controller works and answers while it holds CTS. The line handler may take the
     // answer first; then this exchange is done even if CTS rises again for a message of its own.
     AwaitAnswer = true;
     answerPending_ = true;
@@ -220,7 +213,7 @@ int16_t DeviceLink::ExchangeSteps(int mode, const std::vector<uint8_t>& packet)
         pump_.ProcessEvents(std::min(lastActivityMs_ + Timeouts.answerIdleMs, t2 + Timeouts.answerLimitMs) - now + 1);
     }
 
-    // 10: take the answer unless the line handler did.
+    // Take the answer unless the line handler did.
     if (answerPending_ && AwaitAnswer) {
         AwaitAnswer = false;
         answerPending_ = false;
@@ -229,7 +222,6 @@ int16_t DeviceLink::ExchangeSteps(int mode, const std::vector<uint8_t>& packet)
     }
     answerPending_ = false;
 
-    // 11
     CommLock = false;
     return xr::Ok;
 }
@@ -255,7 +247,7 @@ void DeviceLink::OnPortEvent(PortEvent e)
     switch (e) {
     case PortEvent::CtsChanged:
         if (port_.Cts()) {
-            if (Talking) return; // Exchange step 5 waits for this rise
+            if (Talking) return; // Exchange is waiting for this rise after raising RTS
             // The controller wants to send on its own: discard stale input (RecvBuf may still
             // hold the answer the running exchange has just taken) and acknowledge.
             (void)port_.ReadAll();
@@ -290,28 +282,28 @@ void DeviceLink::Data_traffic()
     if (RecvLast < 1) return;
     const std::span<const uint8_t> a(RecvBuf.data(), static_cast<size_t>(RecvLast) + 1);
     switch (a[0]) {
-    case 0x03:
-        if (a.size() == 34) AppendFileEntry(*this, a);
+    case ctl::cmd::DownloadEnd:
+        if (a.size() == ctl::answer::NewFileBytes) AppendFileEntry(*this, a);
         break;
-    case 0x06: DecodeFileTable(*this, a); break;
-    case 0x11: CurrentFileChanged(*this, a[1]); break;
-    case 0x19:
-        if (a.size() == 18) {
+    case ctl::cmd::FileTable: DecodeFileTable(*this, a); break;
+    case ctl::cmd::SelectFile: CurrentFileChanged(*this, a[1]); break;
+    case ctl::cmd::Identify:
+        if (a.size() == ctl::answer::IdentifyBytes) {
             const int n = port_.PortNo();
             if (n >= 1 && n <= PortSlotCount) DevName[n] = PadName(FromDeviceCodePage(a.subspan(1, 16)));
         }
         break;
-    case 0x1D:
-        if (a.size() >= 3 && a[1] == 0x1D && a[2] == 0x1D) {
+    case ctl::answer::Leave:
+        if (a.size() >= 3 && a[1] == ctl::answer::Leave && a[2] == ctl::answer::Leave) {
             DevOnline = false;
             ui_.DeviceListChanged();
         }
         break;
-    case 0xFF:
+    case ctl::Lead:
         DevStatus = a[1];
-        if (DevStatus == devstatus::StoreInvalid) {
+        if (DevStatus == ctl::status::StoreInvalid) {
             ui_.Message("存储器无效，请格式化！");
-        } else if (DevStatus == devstatus::ParamRejected) {
+        } else if (DevStatus == ctl::status::ParamRejected) {
             ui_.Message("设备参数验证失败，导致失败的原因可能是“通讯设置……”中“发送缓冲时间”的值太小，请增加1mS试试看");
         }
         break;

@@ -4,6 +4,7 @@
 // Exchange and read RecvBuf, RecvLast and DevStatus.
 #pragma once
 
+#include "controller_codes.h"
 #include "event_pump.h"
 #include "link_ui.h"
 #include "serial_port.h"
@@ -17,7 +18,9 @@
 
 namespace qx {
 
-// Results of Exchange; the other device routines pass them on.
+// Results of Exchange; the other device routines pass them on. They stay plain numbers because
+// the routines return either one of them or the controller's status byte in the same value, and
+// the operator sees that value as the error number.
 namespace xr {
 inline constexpr int16_t Ok = 0;
 inline constexpr int16_t NoDevice = 1;     // CTS did not fall before, or rise after, RTS; or no answer ended
@@ -26,18 +29,11 @@ inline constexpr int16_t Busy = 4;         // another exchange is in progress; n
 inline constexpr int16_t Failed = 5;       // unexpected error; the link flags were reset
 } // namespace xr
 
-// Exchange modes.
-inline constexpr int ModeAnswer = 0;   // send and take the answer
-inline constexpr int ModeSendOnly = 2; // send without awaiting an answer
-
-// Status bytes of a 0xFF answer that the program interprets.
-namespace devstatus {
-inline constexpr uint8_t Ok = 0;
-inline constexpr uint8_t StoreFull = '1';     // 240 files
-inline constexpr uint8_t BlockAgain = '2';    // data block not taken, send it again
-inline constexpr uint8_t StoreInvalid = '/';  // file store must be formatted
-inline constexpr uint8_t ParamRejected = '8'; // device parameter check failed
-} // namespace devstatus
+// How Exchange treats a packet.
+enum class ExchangeMode {
+    Answer,   // send and take the answer
+    SendOnly, // send without awaiting an answer
+};
 
 // DevName slot texts (compared after trimming blanks).
 inline constexpr const char* NameAnonymous = "匿名设备";
@@ -52,7 +48,6 @@ inline constexpr const char* PicFile = "S10";
 inline constexpr const char* PicFolder = "S11";
 
 inline constexpr size_t DevNameChars = 16;
-inline constexpr size_t MaxDevFiles = 240;
 
 // One item of the device list (drop-down) or of the device-documents tree.
 struct ListItem {
@@ -102,6 +97,8 @@ struct LinkTimeouts {
     int64_t writeLimitMs = 10000; // the output queue must drain within this (plus the wire time)
 };
 
+// Characters (UTF-8 code points) of text.
+size_t CodePoints(std::string_view text);
 // Pads text with blanks to 16 characters (UTF-8 code points), cutting longer text.
 std::string PadName(std::string_view text);
 // Text without leading and trailing blanks.
@@ -153,8 +150,10 @@ public:
     int32_t ProgressValue = 0;
     bool ProgressVisible = false;
 
-    // ---- 6.1 --------------------------------------------------------------------------
-    int16_t Exchange(int mode);
+    // ---- the packet exchange -------------------------------------------------------------
+    // Sends SendBuf through the modem-line handshake and, in Answer mode, takes the answer into
+    // RecvBuf (routed by Data_traffic) with its status in DevStatus. Returns an xr:: result.
+    int16_t Exchange(ExchangeMode mode);
     // The serial port's event handler (also runs while Exchange processes events).
     void OnPortEvent(PortEvent e);
     // Routes the answer in RecvBuf.
@@ -190,7 +189,7 @@ public:
     LinkUi& Ui() { return ui_; }
 
 private:
-    int16_t ExchangeSteps(int mode, const std::vector<uint8_t>& packet);
+    int16_t ExchangeSteps(ExchangeMode mode, const std::vector<uint8_t>& packet);
     void ResetFlags();
     void TakeAnswer();
     void MarkLost();

@@ -1,6 +1,9 @@
 // File table decoding and the file store commands.
 #include "file_store.h"
 
+#include "byte_io.h"
+#include "checked_round.h"
+#include "controller_codes.h"
 #include "number_text.h"
 #include "parameters.h"
 
@@ -13,29 +16,24 @@ namespace qx {
 
 namespace {
 
+// Event rounds the controller gets to settle after deleting a file, before the table is read.
+constexpr int DeleteSettleRounds = 301;
+
 const char* const UnknownLabel = "总容量：未知\n\r已用空间：未知\n\r可用空间：未知\n\r当前文件大小：未知";
-
-int32_t U24(std::span<const uint8_t> b, size_t at) { return b[at] | (b[at + 1] << 8) | (b[at + 2] << 16); }
-
-int32_t S24(std::span<const uint8_t> b, size_t at)
-{
-    const int32_t v = U24(b, at);
-    return (b[at + 2] & 0x80) ? v - 0x1000000 : v;
-}
 
 // One 33-byte entry; the spacings are signed in the full table and unsigned in a 0x03 answer.
 zDevFile DecodeEntry(std::span<const uint8_t> e, bool signedSpacing)
 {
     zDevFile f;
     f.FileNo = e[0];
-    f.Start = U24(e, 1);
+    f.Start = GetU24(e, 1);
     f.Blocks = e[4] | (e[5] << 8);
     f.Name.assign(reinterpret_cast<const char*>(e.data() + 6), 16);
     f.Repeat = e[22];
     f.Rows = e[23];
     f.Cols = e[24];
-    f.RowSpacing = signedSpacing ? S24(e, 25) : U24(e, 25);
-    f.ColSpacing = signedSpacing ? S24(e, 28) : U24(e, 28);
+    f.RowSpacing = signedSpacing ? GetS24(e, 25) : GetU24(e, 25);
+    f.ColSpacing = signedSpacing ? GetS24(e, 28) : GetU24(e, 28);
     f.WorkTime = e[31] | (e[32] << 8);
     return f;
 }
@@ -44,7 +42,7 @@ ListItem FileItem(const zDevFile& f) { return ListItem{"F" + std::to_string(f.Fi
 
 std::string Kb(int64_t blocks) { return FormatNumber(static_cast<double>(blocks) * 0.5) + "KB"; }
 
-// Step 5 of the table decoding: select the current file's item, free space, label.
+// The end of the table decoding: select the current file's item, the free space and the label.
 void ShowCurrent(DeviceLink& link)
 {
     zDevStore& s = link.DevStore;
@@ -68,13 +66,8 @@ std::vector<uint8_t> NameBytes(std::string_view typed)
     return std::vector<uint8_t>(n.begin(), n.end());
 }
 
-void PutU24(std::vector<uint8_t>& p, int64_t v)
-{
-    const auto u = static_cast<uint32_t>(v);
-    p.push_back(static_cast<uint8_t>(u & 0xFF));
-    p.push_back(static_cast<uint8_t>((u >> 8) & 0xFF));
-    p.push_back(static_cast<uint8_t>((u >> 16) & 0xFF));
-}
+// The low 24 bits of v, two's complement.
+void PutI24(std::vector<uint8_t>& p, int64_t v) { PutU24(p, static_cast<uint32_t>(v)); }
 
 uint8_t CountByte(long long typed)
 {
@@ -147,12 +140,12 @@ void DecodeFileTable(DeviceLink& link, std::span<const uint8_t> a)
     s.Model = a[1];
     if (s.Model == 2) link.SpeedFactor = 1.5f;
     else if (s.Model == 3) link.SpeedFactor = 1.0f;
-    s.Capacity = U24(a, 2);
+    s.Capacity = GetU24(a, 2);
     s.Reserved1 = a[5];
     s.Reserved2 = a[6];
     s.Reserved3 = a[7];
-    s.Reserved4 = U24(a, 8);
-    s.Reserved5 = U24(a, 11);
+    s.Reserved4 = GetU24(a, 8);
+    s.Reserved5 = GetU24(a, 11);
     s.CurrentNo = a[14];
     s.Used = 0;
     s.CurrentSlot = 0;
@@ -192,9 +185,9 @@ int16_t Dev_Refresh(DeviceLink& link)
 {
     link.DevFiles.clear();
     ResetDocTree(link);
-    link.SendBuf = {0xFF, 0x06, 0x00};
-    const int16_t r = link.Exchange(ModeAnswer);
-    if (link.DevStatus == devstatus::StoreInvalid) FormatStore(link);
+    link.SendBuf = {ctl::Lead, ctl::cmd::FileTable, ctl::EndMark};
+    const int16_t r = link.Exchange(ExchangeMode::Answer);
+    if (link.DevStatus == ctl::status::StoreInvalid) FormatStore(link);
     return r;
 }
 
@@ -210,14 +203,14 @@ void ChooseFile(DeviceLink& link, int index)
     const std::string& key = link.DocTree[index].key;
     int no = 0;
     for (size_t i = 1; i < key.size() && std::isdigit(static_cast<unsigned char>(key[i])); ++i) no = no * 10 + (key[i] - '0');
-    link.SendBuf = {0xFF, 0x11, static_cast<uint8_t>(no & 0xFF), 0x00};
-    const int16_t r = link.Exchange(ModeAnswer);
+    link.SendBuf = {ctl::Lead, ctl::cmd::SelectFile, static_cast<uint8_t>(no & 0xFF), ctl::EndMark};
+    const int16_t r = link.Exchange(ExchangeMode::Answer);
     if (r != xr::Ok || link.DevStatus != 0) {
         link.DocSelected = link.DevStore.CurrentNode;
         link.Ui().FilesChanged();
         return;
     }
-    link.RecvBuf = {0x11, static_cast<uint8_t>(no & 0xFF)};
+    link.RecvBuf = {ctl::cmd::SelectFile, static_cast<uint8_t>(no & 0xFF)};
     link.RecvLast = 1;
     link.Data_traffic();
 }
@@ -280,7 +273,7 @@ RenameOutcome RenameCurrentFile(DeviceLink& link, const FileProps& p)
 {
     zDevStore& s = link.DevStore;
     if (s.CurrentNo == 0 || s.CurrentSlot < 1 || s.CurrentSlot > link.DevFiles.size()) return RenameOutcome::NoCurrentFile;
-    // 1: the name must not be another file's.
+    // The name must not be another file's.
     const std::string name = FileNameBytes(p.name);
     for (size_t k = 0; k < link.DevFiles.size(); ++k) {
         if (k + 1 != s.CurrentSlot && link.DevFiles[k].Name == name) {
@@ -289,29 +282,27 @@ RenameOutcome RenameCurrentFile(DeviceLink& link, const FileProps& p)
             return RenameOutcome::NameClash;
         }
     }
-    // 2: the packet.
+    // The packet: name, counts, spacings in steps and the work time.
     MachineSettings& m = link.Machine();
     const uint8_t repeat = CountByte(p.repeat);
     const uint8_t rows = CountByte(p.rows);
     const uint8_t cols = CountByte(p.cols);
-    const auto rowSteps = static_cast<int64_t>(std::nearbyint((p.rowSpacingMm + p.extraRowMm) * m.PulsePerMmY()));
-    const auto colSteps = static_cast<int64_t>(std::nearbyint((p.colSpacingMm + p.extraColMm) * m.PulsePerMmX()));
+    const auto rowSteps = RoundClamped<int64_t>((p.rowSpacingMm + p.extraRowMm) * m.PulsePerMmY(), INT32_MIN, INT32_MAX, 0);
+    const auto colSteps = RoundClamped<int64_t>((p.colSpacingMm + p.extraColMm) * m.PulsePerMmX(), INT32_MIN, INT32_MAX, 0);
     const int32_t seconds = WorkTimeSeconds(p.workTime);
-    std::vector<uint8_t> packet{0xFF, 0x14};
+    std::vector<uint8_t> packet{ctl::Lead, ctl::cmd::RenameFile};
     const std::vector<uint8_t> nb = NameBytes(p.name);
     packet.insert(packet.end(), nb.begin(), nb.end());
     packet.push_back(repeat);
     packet.push_back(rows);
     packet.push_back(cols);
-    PutU24(packet, rowSteps);
-    PutU24(packet, colSteps);
-    packet.push_back(static_cast<uint8_t>(seconds & 0xFF));
-    packet.push_back(static_cast<uint8_t>((seconds >> 8) & 0xFF));
-    packet.push_back(0x00);
+    PutI24(packet, rowSteps);
+    PutI24(packet, colSteps);
+    PutU16(packet, static_cast<uint32_t>(seconds));
+    packet.push_back(ctl::EndMark);
     link.SendBuf = packet;
-    // 3
     const uint8_t fileNo = link.DevFiles[s.CurrentSlot - 1].FileNo;
-    const int16_t r = link.Exchange(ModeAnswer);
+    const int16_t r = link.Exchange(ExchangeMode::Answer);
     // The answer may have been a new table; update the file by its number, if still there.
     auto it = std::find_if(link.DevFiles.begin(), link.DevFiles.end(), [&](const zDevFile& g) { return g.FileNo == fileNo; });
     if (r == xr::Ok && link.DevStatus == 0 && it != link.DevFiles.end()) {
@@ -333,23 +324,23 @@ RenameOutcome RenameCurrentFile(DeviceLink& link, const FileProps& p)
 
 void DeleteCurrentFile(DeviceLink& link)
 {
-    link.SendBuf = {0xFF, 0x04, 0x00};
-    if (link.Exchange(ModeAnswer) != xr::Ok) return;
-    for (int i = 0; i < 301; ++i) link.Pump().ProcessEvents(0);
+    link.SendBuf = {ctl::Lead, ctl::cmd::DeleteFile, ctl::EndMark};
+    if (link.Exchange(ExchangeMode::Answer) != xr::Ok) return;
+    for (int i = 0; i < DeleteSettleRounds; ++i) link.Pump().ProcessEvents(0);
     Dev_Refresh(link);
 }
 
 void FormatStore(DeviceLink& link)
 {
-    // 1
+    // The operator must confirm.
     if (!link.Ui().Ask("警告：格式化将丢失设备存储器上的所有数据。\r\n惹想格式化单击“确定”，惹想退出单击“取消”。",
                        AskButtons::OkCancel, MsgIcon::Warning, false))
         return;
-    // 2
+    // Send the command and count the DSR changes that mark the formatted blocks.
     link.DsrCount = 0;
     link.CountDsr = true;
-    link.SendBuf = {0xFF, 0x05, 0x00};
-    if (link.Exchange(ModeSendOnly) != xr::Ok) {
+    link.SendBuf = {ctl::Lead, ctl::cmd::Format, ctl::EndMark};
+    if (link.Exchange(ExchangeMode::SendOnly) != xr::Ok) {
         link.CountDsr = false;
         return;
     }
@@ -368,7 +359,7 @@ void FormatStore(DeviceLink& link)
     };
     auto waitSlice = [&] { link.Pump().ProcessEvents(std::max<int64_t>(1, lastChange + link.Timeouts.answerIdleMs - clock.NowMs() + 1)); };
 
-    // 3: wait for the first progress, then show the capacity.
+    // Wait for the first progress, then show the capacity.
     while (port.Cts() && link.DsrCount <= 10 && alive()) waitSlice();
     if (port.Cts() && link.DsrCount > 10) {
         link.Ui().ShowDevicePanel();
@@ -388,7 +379,7 @@ void FormatStore(DeviceLink& link)
         link.ProgressVisible = true;
         link.InfoLabel = label;
         link.Ui().FilesChanged();
-        // 4
+        // Show the progress until the controller drops CTS.
         while (port.Cts() && alive()) {
             waitSlice();
             link.InfoLabel = label + FormatNumber(link.DsrCount * 0.5) + "KB";
@@ -396,7 +387,7 @@ void FormatStore(DeviceLink& link)
             link.Ui().FilesChanged();
         }
     }
-    // 5
+    // Done (or silent): read the new table.
     link.CountDsr = false;
     link.ProgressVisible = false;
     Dev_Refresh(link);
@@ -406,12 +397,12 @@ void FormatStore(DeviceLink& link)
 bool CheckBeforeDownload(DeviceLink& link)
 {
     LinkUi& ui = link.Ui();
-    // 1
+    // A running job keeps the controller busy.
     if (link.Port().Dsr()) {
         ui.Message("设备正在运行");
         return false;
     }
-    // 2
+    // The controller must answer; a changed name means another controller is on the port.
     GetSysParam(link, false);
     const int n = link.Port().PortNo();
     const std::string before = (n >= 1 && n <= PortSlotCount) ? link.DevName[n] : std::string();
@@ -420,14 +411,14 @@ bool CheckBeforeDownload(DeviceLink& link)
         return false;
     }
     const std::string after = (n >= 1 && n <= PortSlotCount) ? link.DevName[n] : std::string();
-    // 3
+    // Read the file table again when the controller changed or no free space is known.
     if (before != after || link.DevStore.Free == 0) {
-        link.SendBuf = {0xFF, 0x06, 0x00};
-        if (link.Exchange(ModeAnswer) != xr::Ok) {
+        link.SendBuf = {ctl::Lead, ctl::cmd::FileTable, ctl::EndMark};
+        if (link.Exchange(ExchangeMode::Answer) != xr::Ok) {
             ui.Message("通讯失败，连接超时。请重试");
             return false;
         }
-        if (link.DevStatus == devstatus::StoreInvalid) {
+        if (link.DevStatus == ctl::status::StoreInvalid) {
             FormatStore(link);
             return false;
         }
@@ -436,14 +427,14 @@ bool CheckBeforeDownload(DeviceLink& link)
             return false;
         }
     }
-    // 4
-    if (link.DevFiles.size() >= MaxDevFiles) {
+    // A full store takes no further file.
+    if (link.DevFiles.size() >= ctl::MaxFiles) {
         if (ui.Ask("文件数已超出额定范围(最多240个)！如果要进入格式化请单击“确定”，如果要自行删除过时文件请单击“取消”",
                    AskButtons::OkCancel, MsgIcon::None, true))
             FormatStore(link);
         return false;
     }
-    // 5
+    // There must be room.
     if (link.DevStore.Free != 0) return true;
     ui.Message("通讯失败！请检查通讯线是否正确连接");
     return false;
@@ -451,28 +442,26 @@ bool CheckBeforeDownload(DeviceLink& link)
 
 std::optional<std::vector<uint8_t>> ExportCurrentFile(DeviceLink& link)
 {
-    // 1
+    // The current file must be the one selected in the tree.
     const zDevStore& s = link.DevStore;
     if (link.DevFiles.empty() || s.CurrentSlot < 1 || s.CurrentSlot > link.DevFiles.size()) return std::nullopt;
     if (s.CurrentNode < 0 || s.CurrentNode >= static_cast<int>(link.DocTree.size()) ||
         link.DocTree[s.CurrentNode].key != "F" + std::to_string(s.CurrentNo))
         return std::nullopt;
     const zDevFile& f = link.DevFiles[s.CurrentSlot - 1];
-    // 2–3
+    // The request names the file by number, position, size and name.
     link.Port().SetReceiveThreshold(512);
-    std::vector<uint8_t> packet{0xFF, 0x07, f.FileNo};
-    PutU24(packet, f.Start);
-    packet.push_back(static_cast<uint8_t>(f.Blocks & 0xFF));
-    packet.push_back(static_cast<uint8_t>((f.Blocks >> 8) & 0xFF));
+    std::vector<uint8_t> packet{ctl::Lead, ctl::cmd::ExportFile, f.FileNo};
+    PutI24(packet, f.Start);
+    PutU16(packet, static_cast<uint32_t>(f.Blocks));
     packet.insert(packet.end(), f.Name.begin(), f.Name.end());
-    packet.push_back(0x00);
+    packet.push_back(ctl::EndMark);
     link.SendBuf = packet;
-    // 4
+    // The blocks arrive while the exchange waits; they go into the receive file.
     link.ReceiveFile.clear();
     link.ReceiveFileOpen = true;
     link.FileReceive = true;
-    const int16_t r = link.Exchange(ModeAnswer);
-    // 5–6
+    const int16_t r = link.Exchange(ExchangeMode::Answer);
     std::optional<std::vector<uint8_t>> out;
     if (r == xr::Ok) out = std::move(link.ReceiveFile);
     link.FileReceive = false;

@@ -32,7 +32,7 @@ PacketOutcome LinkDownload::Send(std::span<const uint8_t> packet)
 {
     link_.SendBuf.assign(packet.begin(), packet.end());
     PacketOutcome o;
-    o.result = link_.Exchange(ModeAnswer);
+    o.result = link_.Exchange(ExchangeMode::Answer);
     o.status = link_.DevStatus;
     return o;
 }
@@ -71,11 +71,11 @@ JobSendResult DownloadJob(DeviceLink& link, std::span<const uint8_t> jobFile, co
     link.PollEnabled = false;
 
     const MachineSettings& m = link.Machine();
-    DownloadSequence sequence(DownloadHeader(nameBytes, request.props, m.PulsePerMmX(), m.PulsePerMmY()), jobFile);
+    BlockTransfer sequence(DownloadHeader(nameBytes, request.props, m.PulsePerMmX(), m.PulsePerMmY()), jobFile);
     p.Begin("正在传送数据……(共" + FormatNumber(static_cast<double>(blocks) * 0.5) + "KB)", sequence.ProgressMaximum());
     p.Advance(0);
     LinkDownload down(link);
-    const DownloadEnd end = RunDownload(
+    const TransferEnd end = RunTransfer(
         sequence, down, [&p] { return p.CancelRequested(); }, [&p](int32_t value) { p.Advance(value); });
 
     JobSendResult r;
@@ -83,7 +83,7 @@ JobSendResult DownloadJob(DeviceLink& link, std::span<const uint8_t> jobFile, co
     r.blocks = blocks;
     r.last = sequence.LastOutcome();
     switch (end) {
-    case DownloadEnd::Done: {
+    case TransferEnd::Done: {
         r.end = JobSendEnd::Done;
         // The end mark's answer carries the new entry; when it went astray the table is read
         // again so that the file is listed all the same.
@@ -92,18 +92,18 @@ JobSendResult DownloadJob(DeviceLink& link, std::span<const uint8_t> jobFile, co
             if (f.Name == nameBytes) r.fileNo = f.FileNo;
         break;
     }
-    case DownloadEnd::HeaderRefused: r.end = JobSendEnd::HeaderRefused; break;
-    case DownloadEnd::StoreFull:
+    case TransferEnd::HeaderRefused: r.end = JobSendEnd::HeaderRefused; break;
+    case TransferEnd::StoreFull:
         r.end = JobSendEnd::StoreFull;
         r.message = sequence.OperatorMessage();
         break;
-    case DownloadEnd::StoreInvalid:
+    case TransferEnd::StoreInvalid:
         r.end = JobSendEnd::StoreInvalid;
         Dev_Refresh(link);
         break;
-    case DownloadEnd::Cancelled: r.end = JobSendEnd::Cancelled; break;
-    case DownloadEnd::Failed:
-    case DownloadEnd::Running:
+    case TransferEnd::Cancelled: r.end = JobSendEnd::Cancelled; break;
+    case TransferEnd::Failed:
+    case TransferEnd::Running:
         r.end = JobSendEnd::Failed;
         r.message = sequence.OperatorMessage();
         break;

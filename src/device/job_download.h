@@ -3,7 +3,7 @@
 #pragma once
 
 #include "device_link.h"
-#include "download.h"
+#include "block_transfer.h"
 #include "drawing.h"
 #include "read_result.h"
 
@@ -23,7 +23,7 @@ inline constexpr const char* NameTakenTitle = "重命名文件是出错";
 
 // The job module's download link over the device link: each packet is one Exchange with an
 // answer, and the status is DevStatus as the answer routing left it.
-class LinkDownload : public DownloadLink {
+class LinkDownload : public TransferLink {
 public:
     explicit LinkDownload(DeviceLink& link) : link_(link) {}
     PacketOutcome Send(std::span<const uint8_t> packet) override;

@@ -1,15 +1,15 @@
 // Machine control commands and the status poll.
 #include "machine_control.h"
 
+#include "controller_codes.h"
+
 #include <cstdio>
 
 namespace qx {
 
 namespace {
 
-constexpr uint8_t AxisX = 1, AxisY = 2, AxisBoth = 3;
-constexpr uint8_t StepPlus = 0x20, StepMinus = 0x21, RunPlus = 0x22, RunMinus = 0x23, JogHalt = 0x26;
-constexpr uint8_t LaserOn = 3, LaserOff = 131;
+using namespace ctl::arg;
 
 struct JogCode {
     uint8_t axis;
@@ -32,35 +32,35 @@ JogCode CodeOf(JogButton b)
 int16_t MachineControl::Send(std::vector<uint8_t> packet)
 {
     link_.SendBuf = std::move(packet);
-    return link_.Exchange(ModeAnswer);
+    return link_.Exchange(ExchangeMode::Answer);
 }
 
-int16_t MachineControl::Start() { return Send({0xFF, 0x87, 0x00}); }
-int16_t MachineControl::Pause() { return Send({0xFF, 0x47, 0x00}); }
-int16_t MachineControl::Stop() { return Send({0xFF, 0x27, 0x00}); }
-int16_t MachineControl::Origin() { return Send({0xFF, 0x17, 0x00}); }
-int16_t MachineControl::Frame() { return Send({0xFF, 0x0D, 0x00}); }
+int16_t MachineControl::Start() { return Send({ctl::Lead, ctl::cmd::Start, ctl::EndMark}); }
+int16_t MachineControl::Pause() { return Send({ctl::Lead, ctl::cmd::Pause, ctl::EndMark}); }
+int16_t MachineControl::Stop() { return Send({ctl::Lead, ctl::cmd::Stop, ctl::EndMark}); }
+int16_t MachineControl::Origin() { return Send({ctl::Lead, ctl::cmd::Origin, ctl::EndMark}); }
+int16_t MachineControl::Frame() { return Send({ctl::Lead, ctl::cmd::Frame, ctl::EndMark}); }
 
 // Press-and-hold: a release that runs while the press's exchange still waits finds the link busy
 // (result 4); the press then sends the stop itself, so neither laser nor jog stays on.
 void MachineControl::LaserPress()
 {
     ReleaseResult = 0;
-    Send({0xFF, 0x0E, LaserOn, 0x00});
-    if (ReleaseResult == xr::Busy) ReleaseResult = Send({0xFF, 0x0E, LaserOff, 0x00});
+    Send({ctl::Lead, ctl::cmd::Laser, LaserOn, ctl::EndMark});
+    if (ReleaseResult == xr::Busy) ReleaseResult = Send({ctl::Lead, ctl::cmd::Laser, LaserOff, ctl::EndMark});
 }
 
-void MachineControl::LaserRelease() { ReleaseResult = Send({0xFF, 0x0E, LaserOff, 0x00}); }
+void MachineControl::LaserRelease() { ReleaseResult = Send({ctl::Lead, ctl::cmd::Laser, LaserOff, ctl::EndMark}); }
 
 void MachineControl::JogPress(JogButton b)
 {
     const JogCode c = CodeOf(b);
     if (StepMode) {
-        Send({0xFF, 0x0F, c.axis, c.plus ? StepPlus : StepMinus, 0x00});
+        Send({ctl::Lead, ctl::cmd::Step, c.axis, c.plus ? StepPlus : StepMinus, ctl::EndMark});
         return;
     }
     ReleaseResult = 0;
-    Send({0xFF, 0x0A, c.axis, c.plus ? RunPlus : RunMinus, 0x00});
+    Send({ctl::Lead, ctl::cmd::Jog, c.axis, c.plus ? RunPlus : RunMinus, ctl::EndMark});
     if (ReleaseResult == xr::Busy) JogStop();
 }
 
@@ -69,7 +69,7 @@ void MachineControl::JogRelease(JogButton)
     if (!StepMode) JogStop();
 }
 
-void MachineControl::JogStop() { ReleaseResult = Send({0xFF, 0x0A, AxisBoth, JogHalt, 0x00}); }
+void MachineControl::JogStop() { ReleaseResult = Send({ctl::Lead, ctl::cmd::Jog, AxisBoth, JogHalt, ctl::EndMark}); }
 
 std::string MachineControl::FormatJobTime(int hours, int minutes, float seconds)
 {

@@ -1,6 +1,9 @@
 // Parameter packets and their exchange, the head position, and the factory settings.
 #include "parameters.h"
 
+#include "checked_round.h"
+#include "controller_codes.h"
+#include "byte_io.h"
 #include "file_io.h"
 
 #include <algorithm>
@@ -13,40 +16,6 @@
 namespace qx {
 
 namespace {
-
-void PutU16(std::vector<uint8_t>& p, uint32_t v)
-{
-    p.push_back(static_cast<uint8_t>(v & 0xFF));
-    p.push_back(static_cast<uint8_t>((v >> 8) & 0xFF));
-}
-
-void PutF32(std::vector<uint8_t>& p, float v)
-{
-    const auto u = std::bit_cast<uint32_t>(v);
-    for (int i = 0; i < 4; ++i) p.push_back(static_cast<uint8_t>((u >> (8 * i)) & 0xFF));
-}
-
-void PutBE32(std::vector<uint8_t>& p, int32_t v)
-{
-    const auto u = static_cast<uint32_t>(v);
-    for (int i = 3; i >= 0; --i) p.push_back(static_cast<uint8_t>((u >> (8 * i)) & 0xFF));
-}
-
-uint16_t U16(std::span<const uint8_t> b, size_t at) { return static_cast<uint16_t>(b[at] | (b[at + 1] << 8)); }
-int16_t S16(std::span<const uint8_t> b, size_t at) { return static_cast<int16_t>(U16(b, at)); }
-
-int32_t BE32(std::span<const uint8_t> b, size_t at)
-{
-    const uint32_t u = (uint32_t{b[at]} << 24) | (uint32_t{b[at + 1]} << 16) | (uint32_t{b[at + 2]} << 8) | b[at + 3];
-    return static_cast<int32_t>(u);
-}
-
-float F32(std::span<const uint8_t> b, size_t at)
-{
-    uint32_t u = 0;
-    for (int i = 0; i < 4; ++i) u |= uint32_t{b[at + i]} << (8 * i);
-    return std::bit_cast<float>(u);
-}
 
 long Rounded(double v) { return std::lrint(v); } // halves to even under the default mode
 
@@ -85,7 +54,7 @@ float ClampGap(double mm)
 
 std::vector<uint8_t> SysParamPacket(const SystemSettings& s)
 {
-    std::vector<uint8_t> p{0xFF, 0x1C, 0x55};
+    std::vector<uint8_t> p{ctl::Lead, ctl::cmd::PutSysParam, ctl::arg::SysParamOpen};
     PutF32(p, s.TravelPerRev);
     PutF32(p, s.EngraveBuffer);
     PutU16(p, static_cast<uint32_t>(s.StepsPerRevX));
@@ -96,22 +65,20 @@ std::vector<uint8_t> SysParamPacket(const SystemSettings& s)
     p.push_back(static_cast<uint8_t>(static_cast<int8_t>(std::clamp<long>(Rounded(s.GapY * 100.0), -128, 127))));
     for (float v : {s.CompRangeX, s.CompRangeY, s.ReverseOffsetX, s.ReverseOffsetY})
         PutU16(p, static_cast<uint16_t>(Scaled16(v, 25.0)));
-    p.push_back(0xAA);
-    p.push_back(0x00);
+    p.push_back(ctl::arg::SysParamClose);
+    p.push_back(ctl::EndMark);
     return p;
 }
 
 std::vector<uint8_t> DevParamPacket(const zDevParam& d, double speedFactor, double pulsePerMmX)
 {
-    std::vector<uint8_t> p{0xFF, 0x09};
+    std::vector<uint8_t> p{ctl::Lead, ctl::cmd::PutDevParam};
     PutU16(p, DevSpeedToWire(d.DevStartSpeed, speedFactor, pulsePerMmX));
     PutU16(p, DevSpeedToWire(d.DevAccel, speedFactor, pulsePerMmX));
     PutU16(p, DevSpeedToWire(d.DevTopSpeed, speedFactor, pulsePerMmX));
     p.push_back(d.LightMode);
     const auto scale = static_cast<uint32_t>(Rounded(pulsePerMmX * 256.0));
-    p.push_back(static_cast<uint8_t>(scale & 0xFF));
-    p.push_back(static_cast<uint8_t>((scale >> 8) & 0xFF));
-    p.push_back(static_cast<uint8_t>((scale >> 16) & 0xFF));
+    PutU24(p, scale);
     PutBE32(p, d.JogStep);
     PutBE32(p, d.JogStep);
     p.push_back(d.LaserPower);
@@ -119,34 +86,38 @@ std::vector<uint8_t> DevParamPacket(const zDevParam& d, double speedFactor, doub
     PutBE32(p, d.ResetY);
     PutBE32(p, 0);
     PutU16(p, DevSpeedToWire(d.ResetSpeed, speedFactor, pulsePerMmX));
-    p.push_back(0x00);
+    p.push_back(ctl::EndMark);
     return p;
 }
 
 int16_t GetSysParam(DeviceLink& link, bool show)
 {
-    link.SendBuf = {0xFF, 0x1B, 0x00};
-    int16_t r = link.Exchange(ModeAnswer);
+    link.SendBuf = {ctl::Lead, ctl::cmd::GetSysParam, ctl::EndMark};
+    int16_t r = link.Exchange(ExchangeMode::Answer);
     if (r == xr::Ok) {
         const auto a = Answer(link);
-        const bool wellFormed = link.DevStatus == 0 && a.size() == 30 && a[0] == 0x1B && a[1] == 0x55 && a[28] == 0xAA &&
-                                a[29] == 0;
-        if (!wellFormed || F32(a, 2) == 0.0f) {
+        const bool wellFormed = link.DevStatus == 0 && a.size() == ctl::answer::SysParamBytes &&
+                                a[0] == ctl::cmd::GetSysParam && a[1] == ctl::arg::SysParamOpen &&
+                                a[28] == ctl::arg::SysParamClose && a[29] == ctl::EndMark;
+        // Travel and steps become divisors of every mm-to-steps conversion: a zero, negative or
+        // non-finite travel, or zero steps, is refused rather than stored.
+        const float travel = wellFormed ? GetF32(a, 2) : 0.0f;
+        if (!wellFormed || !std::isfinite(travel) || travel <= 0.0f || GetU16(a, 10) == 0 || GetU16(a, 12) == 0) {
             r = xr::Failed;
         } else {
             SystemSettings& s = link.Machine().System;
-            s.TravelPerRev = F32(a, 2);
-            s.EngraveBuffer = F32(a, 6);
-            s.StepsPerRevX = U16(a, 10);
-            s.StepsPerRevY = U16(a, 12);
-            s.TableWidth = U16(a, 14);
-            s.TableHeight = U16(a, 16);
+            s.TravelPerRev = travel;
+            s.EngraveBuffer = GetF32(a, 6);
+            s.StepsPerRevX = GetU16(a, 10);
+            s.StepsPerRevY = GetU16(a, 12);
+            s.TableWidth = GetU16(a, 14);
+            s.TableHeight = GetU16(a, 16);
             s.GapX = static_cast<float>(static_cast<int8_t>(a[18]) / 100.0);
             s.GapY = static_cast<float>(static_cast<int8_t>(a[19]) / 100.0);
-            s.CompRangeX = static_cast<float>(S16(a, 20) / 25.0);
-            s.CompRangeY = static_cast<float>(S16(a, 22) / 25.0);
-            s.ReverseOffsetX = static_cast<float>(S16(a, 24) / 25.0);
-            s.ReverseOffsetY = static_cast<float>(S16(a, 26) / 25.0);
+            s.CompRangeX = static_cast<float>(GetS16(a, 20) / 25.0);
+            s.CompRangeY = static_cast<float>(GetS16(a, 22) / 25.0);
+            s.ReverseOffsetX = static_cast<float>(GetS16(a, 24) / 25.0);
+            s.ReverseOffsetY = static_cast<float>(GetS16(a, 26) / 25.0);
         }
     }
     if (show) {
@@ -159,7 +130,7 @@ int16_t GetSysParam(DeviceLink& link, bool show)
 int16_t PutSysParam(DeviceLink& link, bool show)
 {
     link.SendBuf = SysParamPacket(link.Machine().System);
-    int16_t r = link.Exchange(ModeAnswer);
+    int16_t r = link.Exchange(ExchangeMode::Answer);
     if (r == xr::Ok && link.DevStatus != 0) r = link.DevStatus;
     if (show) {
         if (r == xr::Ok) link.Ui().Message("提交系统参数成功");
@@ -170,27 +141,27 @@ int16_t PutSysParam(DeviceLink& link, bool show)
 
 int16_t GetDevParam(DeviceLink& link, zDevParam& record, bool show)
 {
-    link.SendBuf = {0xFF, 0x08, 0x00};
-    int16_t r = link.Exchange(ModeAnswer);
+    link.SendBuf = {ctl::Lead, ctl::cmd::GetDevParam, ctl::EndMark};
+    int16_t r = link.Exchange(ExchangeMode::Answer);
     if (r != xr::Ok || link.DevStatus != 0) {
         r = static_cast<int16_t>(r | link.DevStatus);
     } else {
         const auto a = Answer(link);
-        if (a.size() != 34 || a[0] != 0xB2) {
+        if (a.size() != ctl::answer::DevParamBytes || a[0] != ctl::answer::DevParam) {
             r = xr::Failed;
         } else {
-            link.SpeedFactor = a[28] == 0x55 ? 1.5f : 1.0f;
+            link.SpeedFactor = a[28] == ctl::arg::FastModel ? 1.5f : 1.0f;
             const double sf = link.SpeedFactor;
             const double ppx = link.Machine().PulsePerMmX();
-            record.DevStartSpeed = static_cast<float>(DevSpeedFromWire(U16(a, 1), sf, ppx));
-            record.DevAccel = static_cast<float>(DevSpeedFromWire(U16(a, 3), sf, ppx));
-            record.DevTopSpeed = static_cast<float>(DevSpeedFromWire(U16(a, 5), sf, ppx));
+            record.DevStartSpeed = static_cast<float>(DevSpeedFromWire(GetU16(a, 1), sf, ppx));
+            record.DevAccel = static_cast<float>(DevSpeedFromWire(GetU16(a, 3), sf, ppx));
+            record.DevTopSpeed = static_cast<float>(DevSpeedFromWire(GetU16(a, 5), sf, ppx));
             record.LightMode = a[7];
-            record.JogStep = BE32(a, 15);
+            record.JogStep = GetBE32(a, 15);
             record.LaserPower = a[19];
-            record.ResetX = BE32(a, 20);
-            record.ResetY = BE32(a, 24);
-            record.ResetSpeed = static_cast<float>(DevSpeedFromWire(U16(a, 32), sf, ppx));
+            record.ResetX = GetBE32(a, 20);
+            record.ResetY = GetBE32(a, 24);
+            record.ResetSpeed = static_cast<float>(DevSpeedFromWire(GetU16(a, 32), sf, ppx));
         }
     }
     if (show) {
@@ -203,7 +174,7 @@ int16_t GetDevParam(DeviceLink& link, zDevParam& record, bool show)
 int16_t PutDevParam(DeviceLink& link, const zDevParam& record, bool show)
 {
     link.SendBuf = DevParamPacket(record, link.SpeedFactor, link.Machine().PulsePerMmX());
-    int16_t r = link.Exchange(ModeAnswer);
+    int16_t r = link.Exchange(ExchangeMode::Answer);
     if (r == xr::Ok && link.DevStatus != 0) r = link.DevStatus;
     if (show) {
         if (r == xr::Ok) link.Ui().Message("提交设备参数成功");
@@ -214,14 +185,14 @@ int16_t PutDevParam(DeviceLink& link, const zDevParam& record, bool show)
 
 std::optional<HeadPosition> ReadHeadPosition(DeviceLink& link)
 {
-    link.SendBuf = {0xFF, 0x15, 0x00};
-    const int16_t r = link.Exchange(ModeAnswer);
+    link.SendBuf = {ctl::Lead, ctl::cmd::GetPosition, ctl::EndMark};
+    const int16_t r = link.Exchange(ExchangeMode::Answer);
     const auto a = Answer(link);
-    if (r != xr::Ok || link.DevStatus != 0 || a.size() != 9) return std::nullopt;
+    if (r != xr::Ok || link.DevStatus != 0 || a.size() != ctl::answer::PositionBytes) return std::nullopt;
     const MachineSettings& m = link.Machine();
     HeadPosition pos;
-    pos.xMm = Round2(std::fabs(static_cast<double>(BE32(a, 1)) + 1.0) / m.PulsePerMmX());
-    pos.yMm = Round2(std::fabs(static_cast<double>(BE32(a, 5)) + 1.0) / m.PulsePerMmY());
+    pos.xMm = Round2(std::fabs(static_cast<double>(GetBE32(a, 1)) + 1.0) / m.PulsePerMmX());
+    pos.yMm = Round2(std::fabs(static_cast<double>(GetBE32(a, 5)) + 1.0) / m.PulsePerMmY());
     return pos;
 }
 

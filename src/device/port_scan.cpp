@@ -10,13 +10,6 @@ namespace qx {
 
 namespace {
 
-size_t CharCount(std::string_view s)
-{
-    size_t n = 0;
-    for (char c : s) n += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
-    return n;
-}
-
 // The port number in characters 2 … 4 of a device-list key ("P12" → 12); 0 when none.
 int PortOfKey(const std::string& key)
 {
@@ -28,11 +21,18 @@ int PortOfKey(const std::string& key)
     return n;
 }
 
-const std::vector<uint8_t> IdentifyPacket{0xFF, 0x19, 0x00};
+const std::vector<uint8_t> IdentifyPacket{ctl::Lead, ctl::cmd::Identify, ctl::EndMark};
 
-bool IsIdentification(const DeviceLink& link) { return link.RecvLast == 17 && link.RecvBuf[0] == 0x19; }
+bool IsIdentification(const DeviceLink& link)
+{
+    return link.RecvLast + 1 == static_cast<int32_t>(ctl::answer::IdentifyBytes) && link.RecvBuf[0] == ctl::cmd::Identify;
+}
 
 ListItem RefreshItem() { return ListItem{"S", "刷新设备列表", PicRefresh}; }
+
+// Event rounds the connection probe waits for CTS to follow RTS, and then keeps RTS low so the
+// controller sees the probe end.
+constexpr int ProbeRounds = 31;
 
 } // namespace
 
@@ -45,7 +45,7 @@ bool DeviceLink::OpenPortSlot(int portNo)
 int16_t DeviceLink::ReadDeviceId()
 {
     SendBuf = IdentifyPacket;
-    const int16_t r = Exchange(ModeAnswer);
+    const int16_t r = Exchange(ExchangeMode::Answer);
     const int n = port_.PortNo();
     if (n >= 1 && n <= PortSlotCount) {
         if (r != xr::Ok) DevName[n] = PadName(NameNoDevice);
@@ -56,53 +56,49 @@ int16_t DeviceLink::ReadDeviceId()
 
 void DeviceLink::ScanPorts()
 {
-    // 1–2
+    // Stop the poll, mark the scan and let go of the current port.
     PollEnabled = false;
     ScanningMark = "S";
     CountDsr = false;
     DevOnline = false;
     ui_.DeviceListChanged();
-    try {
-        port_.SetRts(false);
-        port_.Close();
-    } catch (...) {
-    }
+    port_.SetRts(false);
+    port_.Close();
 
-    // 3: what answers on each port.
+    // What answers on each port. The port reports failures by its results (it never throws);
+    // Exchange turns its own failures into a result code.
     for (int n = 1; n <= PortSlotCount; ++n) {
-        try {
-            const PortOpenResult opened = port_.Open(n);
-            if (opened == PortOpenResult::InUse) {
-                DevName[n] = PadName(NameInUse);
-                continue;
-            }
-            if (opened != PortOpenResult::Opened) {
-                DevName[n] = PadName("");
-                continue;
-            }
-            pump_.ProcessEvents(0);
-            SendBuf = IdentifyPacket;
-            const int16_t r = Exchange(ModeAnswer);
-            if (r != xr::Ok) DevName[n] = PadName(NameNoDevice);
-            else if (!IsIdentification(*this)) DevName[n] = PadName(NameAnonymous);
-            port_.Close();
-        } catch (...) {
+        const PortOpenResult opened = port_.Open(n);
+        if (opened == PortOpenResult::InUse) {
+            DevName[n] = PadName(NameInUse);
+            continue;
         }
+        if (opened != PortOpenResult::Opened) {
+            DevName[n] = PadName("");
+            continue;
+        }
+        pump_.ProcessEvents(0);
+        SendBuf = IdentifyPacket;
+        const int16_t r = Exchange(ExchangeMode::Answer);
+        if (r != xr::Ok) DevName[n] = PadName(NameNoDevice);
+        else if (!IsIdentification(*this)) DevName[n] = PadName(NameAnonymous);
+        port_.Close();
     }
 
-    // 4–5: the list.
+    // The device list: every port with a name, then the refresh item.
     DeviceList.clear();
     DeviceListSelected = -1;
     std::vector<int> found;
     for (int n = 1; n <= PortSlotCount; ++n) {
         const std::string name = TrimBlanks(DevName[n]);
-        if (CharCount(name) <= 2) continue;
+        if (CodePoints(name) <= 2) continue;
         const std::string com = "COM" + std::to_string(n);
         if (name != NameNoDevice && name != NameInUse) found.push_back(n);
         DeviceList.push_back(ListItem{"P" + std::to_string(n), com + "(" + name + ")", PicPort});
     }
 
-    // 6: choose a port.
+    // Choose a port: the current one if a controller answers there, else the first that answers,
+    // else the first that exists and is free.
     int chosen = 0;
     if (!found.empty()) {
         chosen = found.front();
@@ -111,7 +107,7 @@ void DeviceLink::ScanPorts()
     } else {
         for (int n = 1; n <= PortSlotCount && chosen == 0; ++n) {
             const std::string name = TrimBlanks(DevName[n]);
-            if (CharCount(name) > 2 && name != NameInUse) chosen = n;
+            if (CodePoints(name) > 2 && name != NameInUse) chosen = n;
         }
     }
     if (chosen == 0) {
@@ -131,14 +127,11 @@ void DeviceLink::ScanPorts()
         return;
     }
 
-    // 7: open it.
+    // Open it.
     const std::string key = "P" + std::to_string(chosen);
     for (size_t i = 0; i < DeviceList.size(); ++i)
         if (DeviceList[i].key == key) DeviceListSelected = static_cast<int>(i);
-    try {
-        OpenPortSlot(chosen);
-    } catch (...) {
-    }
+    OpenPortSlot(chosen);
     SetCurrentPortNo(chosen);
     DeviceListTag = key;
     DevOnline = false;
@@ -150,12 +143,12 @@ void DeviceLink::ScanPorts()
 
 bool DeviceLink::ConnectDevice()
 {
-    // 1: a running job keeps the controller busy.
+    // A running job keeps the controller busy.
     if (port_.Dsr()) return false;
-    // 2–3: a short RTS probe.
+    // A short RTS probe: CTS must follow within a few event rounds.
     port_.SetRts(true);
     bool rose = false;
-    for (int i = 0; i < 31 && !rose; ++i) {
+    for (int i = 0; i < ProbeRounds && !rose; ++i) {
         pump_.ProcessEvents(0);
         rose = port_.Cts();
     }
@@ -163,14 +156,13 @@ bool DeviceLink::ConnectDevice()
         port_.SetRts(false);
         return false;
     }
-    for (int i = 0; i < 31; ++i) {
+    for (int i = 0; i < ProbeRounds; ++i) {
         pump_.ProcessEvents(0);
         port_.SetRts(false);
     }
-    // 4
     const int n = CurrentPortNo();
     if (n == 0) return false;
-    // 5
+    // Read the controller's parameters, file table and name.
     GetSysParam(*this, false);
     Pause(10);
     const int16_t r = GetDevParam(*this, machine_.DevParam, false);
@@ -178,7 +170,7 @@ bool DeviceLink::ConnectDevice()
     Dev_Refresh(*this);
     Pause(10);
     ReadDeviceId();
-    // 6
+    // Online only when the device parameters were read.
     if (r != 0) return false;
     if (n <= PortSlotCount) SetDeviceItem(n, "COM" + std::to_string(n) + "(" + TrimBlanks(DevName[n]) + ")", PicConnected);
     ui_.DeviceListChanged();
@@ -193,7 +185,7 @@ void DeviceLink::SelectDevice(int index)
             if (DeviceList[i].key == DeviceListTag) DeviceListSelected = static_cast<int>(i);
         ui_.DeviceListChanged();
     };
-    // 1
+    // Interrupting a running exchange or scan needs the operator's consent.
     if (DevOnline && (Talking || AwaitAnswer || ScanningMark == "S")) {
         if (!ui_.Ask("通讯正在进行中，建议等待通讯完成后再操作。\r\n确实要终止当前通讯吗？", AskButtons::YesNo,
                      MsgIcon::Warning, false)) {
@@ -204,20 +196,13 @@ void DeviceLink::SelectDevice(int index)
     DeviceListSelected = index;
     const std::string key = DeviceList[index].key;
     if (!key.empty() && key[0] == 'P') {
-        // 2
+        // A port: switch to it (back to the previous one when it cannot be opened) and connect.
         PollEnabled = false;
-        bool opened = false;
-        try {
-            port_.SetRts(false);
-            port_.Close();
-            opened = OpenPortSlot(PortOfKey(key));
-        } catch (...) {
-        }
+        port_.SetRts(false);
+        port_.Close();
+        const bool opened = OpenPortSlot(PortOfKey(key));
         if (!opened) {
-            try {
-                OpenPortSlot(PortOfKey(DeviceListTag));
-            } catch (...) {
-            }
+            OpenPortSlot(PortOfKey(DeviceListTag));
             reselectTag();
         } else {
             SetCurrentPortNo(PortOfKey(key));
@@ -228,7 +213,7 @@ void DeviceLink::SelectDevice(int index)
         PollEnabled = true;
         ui_.DeviceListChanged();
     } else if (key == "S") {
-        // 3
+        // The refresh item: scan again.
         ScanPorts();
     }
 }

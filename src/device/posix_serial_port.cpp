@@ -48,8 +48,7 @@ PortOpenResult PosixSerialPort::Open(int portNo)
     portNo_ = portNo;
     SetRts(false);
     const int lines = Lines();
-    cts_ = lines & TIOCM_CTS;
-    dsr_ = lines & TIOCM_DSR;
+    LinesAtOpen(lines & TIOCM_CTS, lines & TIOCM_DSR);
     return PortOpenResult::Opened;
 }
 
@@ -133,16 +132,7 @@ void PosixSerialPort::Poll(int64_t maxWaitMs)
         return;
     }
     const int lines = Lines();
-    const bool cts = lines & TIOCM_CTS;
-    const bool dsr = lines & TIOCM_DSR;
-    if (cts != cts_) {
-        cts_ = cts;
-        Notify(PortEvent::CtsChanged);
-    }
-    if (dsr != dsr_) {
-        dsr_ = dsr;
-        Notify(PortEvent::DsrChanged);
-    }
+    LinesPolled(lines & TIOCM_CTS, lines & TIOCM_DSR);
     if (threshold_ > 0 && BytesAvailable() >= threshold_) Notify(PortEvent::DataReceived);
 }
 

@@ -38,8 +38,6 @@ private:
     const PortTable& table_;
     int fd_ = -1;
     int portNo_ = 0;
-    bool cts_ = false;
-    bool dsr_ = false;
     size_t threshold_ = 0;
 };
 

@@ -3,6 +3,9 @@
 // folder), holds its parameters, "runs" jobs with DSR held, and can be told to misbehave.
 #pragma once
 
+#include "controller_codes.h"
+#include "emulator_store.h"
+#include "run_estimate.h"
 #include "sim_loop.h"
 
 #include <array>
@@ -55,15 +58,6 @@ struct EmulatorFaults {
     std::vector<uint8_t> unsolicited;
 };
 
-// One file of the store.
-struct StoredFile {
-    uint8_t fileNo = 0;
-    int32_t start = 0;  // block position
-    std::array<uint8_t, 27> header{}; // name 16, repeat, rows, cols, row spacing 3, col spacing 3, time 2
-    std::vector<uint8_t> data;        // whole 508-byte blocks as downloaded
-    int32_t Blocks() const { return static_cast<int32_t>(data.size() / 508); }
-};
-
 class ControllerEmulator {
 public:
     ControllerEmulator(SimLoop& loop, EmulatorConfig config = {});
@@ -96,28 +90,35 @@ public:
     int32_t HeadX() const { return headX_; }
     int32_t HeadY() const { return headY_; }
     void SetHead(int32_t x, int32_t y);
-    std::array<uint8_t, 26>& SysParams() { return sys_; }
-    std::array<uint8_t, 33>& DevParams() { return dev_; }
+    std::array<uint8_t, SysImageBytes>& SysParams() { return sys_; }
+    std::array<uint8_t, DevImageBytes>& DevParams() { return dev_; }
     const EmulatorConfig& Config() const { return config_; }
     // Adds a file as if downloaded (for tests that need a full store).
     uint8_t AddFile(const std::string& name, std::vector<uint8_t> data);
-    // Estimated run time of a job stream, seconds (before runTimeScale).
-    static double EstimateRunSeconds(std::span<const uint8_t> job);
 
 private:
     enum class Phase { Idle, Receiving, Working, Offering, Unsolicited };
     struct Download {
         bool active = false;
-        std::array<uint8_t, 27> header{};
+        std::array<uint8_t, StoredHeaderBytes> header{};
         std::vector<uint8_t> data;
     };
+    using Reply = std::optional<std::vector<uint8_t>>; // nothing: the command has no answer
 
     void SetCts(bool raised);
     void SetDsr(bool raised);
     size_t ExpectedLength() const;
     void Process(bool complete);
-    std::optional<std::vector<uint8_t>> Handle(const std::vector<uint8_t>& p);
-    std::optional<std::vector<uint8_t>> HandleBlock(const std::vector<uint8_t>& p);
+    // Command handling (emulator_commands.cpp): Handle checks a packet's length and end mark and
+    // hands it to its command group.
+    Reply Handle(const std::vector<uint8_t>& p);
+    Reply HandleBlock(const std::vector<uint8_t>& p);
+    Reply HandleDownload(const std::vector<uint8_t>& p);
+    Reply HandleStore(const std::vector<uint8_t>& p);
+    Reply HandleParams(const std::vector<uint8_t>& p);
+    Reply HandleMotion(const std::vector<uint8_t>& p);
+    std::vector<StoredFile>::iterator CurrentFile();
+    uint8_t FreeFileNo() const; // 0 when every number is taken
     void Transmit(std::vector<uint8_t> bytes, bool isAnswer, std::function<void()> done);
     void EndExchange();
     void TryOffer();
@@ -128,13 +129,13 @@ private:
     void StopJog();
     void SettleJog(); // adds the jog distance so far to the head position
     std::vector<uint8_t> FileTable() const;
-    std::array<uint8_t, 33> Entry(const StoredFile& f) const;
+    std::array<uint8_t, ctl::answer::NewFileBytes - 1> Entry(const StoredFile& f) const;
     int32_t UsedBlocks() const;
     void Compact();
     void Load();
     void Save() const;
-    static std::array<uint8_t, 26> DefaultSys();
-    static std::array<uint8_t, 33> DefaultDev();
+    static std::array<uint8_t, SysImageBytes> DefaultSys();
+    static std::array<uint8_t, DevImageBytes> DefaultDev();
 
     SimLoop& loop_;
     EmulatorConfig config_;
@@ -153,8 +154,8 @@ private:
     bool storeValid_ = true;
     uint8_t currentNo_ = 0;
     std::vector<StoredFile> files_;
-    std::array<uint8_t, 26> sys_;
-    std::array<uint8_t, 33> dev_;
+    std::array<uint8_t, SysImageBytes> sys_;
+    std::array<uint8_t, DevImageBytes> dev_;
     // Motion.
     bool running_ = false;
     bool paused_ = false;

@@ -1,13 +1,16 @@
 // Backlash compensation of one axis.
 #include "backlash.h"
 
+#include "checked_round.h"
+
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 namespace qx {
 
 namespace {
-int64_t Round(double v) { return static_cast<int64_t>(std::nearbyint(v)); }
+int64_t Round(double v) { return RoundClamped<int64_t>(v, INT64_MIN, INT64_MAX, 0); }
 // Square root of a value that rounding may have pushed a little below zero.
 double SafeSqrt(double v) { return std::sqrt(std::max(0.0, v)); }
 } // namespace

@@ -44,13 +44,6 @@ private:
         return false;
     }
     bool Need(bool ok, const char* what, size_t at) { return ok || Fail(std::string("the data ends inside ") + what, at); }
-    bool U16(int32_t& v)
-    {
-        int16_t x = 0;
-        if (!r_.I16(x)) return false;
-        v = static_cast<uint16_t>(x);
-        return true;
-    }
     // A delta pair: its length in mm.
     bool Delta(double& mm)
     {
@@ -78,7 +71,9 @@ private:
 bool Decoder::Header(size_t at)
 {
     int32_t st = 0, ac = 0, t1 = 0, t2 = 0, p = 0, q = 0, rr = 0;
-    if (!Need(U16(st) && U16(ac) && r_.I32(t1) && r_.I32(t2) && U16(p) && U16(q) && U16(rr), "the job header", at))
+    if (!Need(ReadW16(r_, st) && ReadW16(r_, ac) && r_.I32(t1) && r_.I32(t2) && ReadW16(r_, p) && ReadW16(r_, q) &&
+                  ReadW16(r_, rr),
+              "the job header", at))
         return false;
     if (t1 <= 0) return Fail("the job header has a timer value of " + std::to_string(t1), at);
     idleStart_ = Speed(st);
@@ -130,7 +125,7 @@ bool Decoder::Path(size_t at)
         }
         case jobop::TopSpeed: {
             int32_t t = 0;
-            if (!Need(U16(t), "a top speed", opAt)) return false;
+            if (!Need(ReadW16(r_, t), "a top speed", opAt)) return false;
             top_ = t;
             top = Speed(t);
             break;
@@ -156,7 +151,8 @@ bool Decoder::Path(size_t at)
 bool Decoder::Engraving(size_t at)
 {
     int32_t timer = 0, idleTop = 0, st = 0, ac = 0, tp = 0;
-    if (!Need(ReadNumber(r_, timer) && U16(idleTop) && U16(st) && U16(ac) && U16(tp), "an engraving speed block", at))
+    if (!Need(ReadNumber(r_, timer) && ReadW16(r_, idleTop) && ReadW16(r_, st) && ReadW16(r_, ac) && ReadW16(r_, tp),
+              "an engraving speed block", at))
         return false;
     if (timer <= 0) return Fail("an engraving speed block has a timer value of " + std::to_string(timer), at);
     const double unit = 8000000.0 / timer / xs_; // timer units → mm/s
@@ -241,7 +237,7 @@ void Decoder::Run()
         case jobop::StartSpeed:
         case jobop::Accel:
         case jobop::TopSpeed:
-            if (!Need(U16(v), "a speed", at)) return;
+            if (!Need(ReadW16(r_, v), "a speed", at)) return;
             (op == jobop::StartSpeed ? start_ : op == jobop::Accel ? accel_ : top_) = v;
             break;
         case jobop::LaserOn:

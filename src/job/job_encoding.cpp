@@ -73,6 +73,14 @@ bool ReadNumber(ByteReader& r, int32_t& value)
     return ReadLowBytes(r, h & 3, (h & 4) != 0, value);
 }
 
+bool ReadW16(ByteReader& r, int32_t& value)
+{
+    uint16_t u = 0;
+    if (!r.U16(u)) return false;
+    value = u;
+    return true;
+}
+
 bool ReadMove(ByteReader& r, int32_t& dx, int32_t& dy)
 {
     uint8_t h = 0;

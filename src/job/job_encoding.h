@@ -60,5 +60,7 @@ void PutDeltaPair(ByteWriter& w, int32_t dx, int32_t dy);
 // False when the data ends inside the value (the reader's position is then undefined).
 bool ReadNumber(ByteReader& r, int32_t& value);
 bool ReadMove(ByteReader& r, int32_t& dx, int32_t& dy);
+// Reads one W16 as the unsigned value it carries (0-65535); false when the data ends inside it.
+bool ReadW16(ByteReader& r, int32_t& value);
 
 } // namespace qx

@@ -1,8 +1,12 @@
 // Signature, download header, block split and default name of a job file.
 #include "job_file.h"
 
+#include "checked_round.h"
+#include "controller_codes.h"
+
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <memory>
 #include <random>
@@ -16,7 +20,7 @@ uint8_t RotateRight2(uint8_t b) { return static_cast<uint8_t>((b >> 2) | (b << 6
 
 void Put24(uint8_t* at, double value)
 {
-    const auto v = static_cast<int64_t>(std::nearbyint(value));
+    const auto v = RoundClamped<int64_t>(value, INT32_MIN, INT32_MAX, 0);
     const auto u = static_cast<uint32_t>(v); // two's complement; the low 24 bits are sent
     at[0] = static_cast<uint8_t>(u);
     at[1] = static_cast<uint8_t>(u >> 8);
@@ -71,15 +75,15 @@ std::array<uint8_t, DownloadHeaderBytes> DownloadHeader(std::string_view nameByt
                                                         double pulsePerMmX, double pulsePerMmY)
 {
     std::array<uint8_t, DownloadHeaderBytes> h{};
-    h[0] = 0xFF;
-    h[1] = 0x01;
+    h[0] = ctl::Lead;
+    h[1] = ctl::cmd::DownloadHeader;
     for (size_t i = 0; i < JobNameBytes && i < nameBytes.size(); ++i) h[2 + i] = static_cast<uint8_t>(nameBytes[i]);
     h[18] = CountByte(props.repeat);
     h[19] = CountByte(props.rows);
     h[20] = CountByte(props.cols);
     Put24(&h[21], (props.rowSpacingMm + props.extraRowMm) * pulsePerMmY);
     Put24(&h[24], (props.colSpacingMm + props.extraColMm) * pulsePerMmX);
-    // h[27], h[28]: processing time 0; h[29] = 0.
+    // h[27], h[28]: processing time 0; h[29] is the end mark.
     return h;
 }
 

@@ -40,13 +40,6 @@ public:
     ReadResult Run();
 
 private:
-    bool U16(int32_t& v)
-    {
-        int16_t s = 0;
-        if (!r_.I16(s)) return false;
-        v = static_cast<uint16_t>(s);
-        return true;
-    }
     bool Byte(uint8_t& b) { return r_.U8(b); }
     bool Move()
     {
@@ -81,7 +74,8 @@ bool Parser::IdleHeader()
 {
     int32_t p = 0, q = 0, rr = 0;
     int32_t divisor = 0, unused = 0;
-    if (!U16(cur_.start) || !U16(cur_.accel) || !r_.I32(divisor) || !r_.I32(unused) || !U16(p) || !U16(q) || !U16(rr))
+    if (!ReadW16(r_, cur_.start) || !ReadW16(r_, cur_.accel) || !r_.I32(divisor) || !r_.I32(unused) ||
+        !ReadW16(r_, p) || !ReadW16(r_, q) || !ReadW16(r_, rr))
         return false;
     if (divisor != 0 && xs_ > 0) {
         zLayer& idle = d_.LayerPara[MixedLayer];
@@ -204,7 +198,9 @@ bool Parser::CutPath()
 bool Parser::Engraving()
 {
     int32_t unused = 0;
-    if (!ReadNumber(r_, unused) || !U16(unused) || !U16(cur_.start) || !U16(cur_.accel) || !U16(unused)) return false;
+    if (!ReadNumber(r_, unused) || !ReadW16(r_, unused) || !ReadW16(r_, cur_.start) || !ReadW16(r_, cur_.accel) ||
+        !ReadW16(r_, unused))
+        return false;
     for (;;) {
         uint8_t b = 0;
         if (!Byte(b)) return false;
@@ -244,9 +240,9 @@ ReadResult Parser::Run()
         bool ok = true;
         uint8_t b = 0, unused = 0;
         switch (op) {
-        case 2: ok = U16(cur_.accel); break;
-        case 4: ok = U16(cur_.start); break;
-        case 5: ok = U16(cur_.top); break;
+        case 2: ok = ReadW16(r_, cur_.accel); break;
+        case 4: ok = ReadW16(r_, cur_.start); break;
+        case 5: ok = ReadW16(r_, cur_.top); break;
         case 70: ok = Byte(b) && Byte(unused); cur_.power1 = b; break;
         case 102: ok = Byte(b) && Byte(unused); cur_.power2 = b; break;
         case 135: ok = IdleHeader(); break;

@@ -107,6 +107,7 @@ public:
     explicit ByteReader(std::span<const std::byte> data) : data_(data) {}
 
     bool U8(uint8_t& v) { return Raw(v); }
+    bool U16(uint16_t& v) { return Raw(v); }
     bool I16(int16_t& v) { return Signed<uint16_t>(v); }
     bool I32(int32_t& v) { return Signed<uint32_t>(v); }
     bool U32(uint32_t& v) { return Raw(v); }
@@ -162,5 +163,42 @@ private:
     std::span<const std::byte> data_;
     size_t pos_ = 0;
 };
+
+// Fields of the controller's packets, which are small byte vectors: little-endian unless the name
+// says BE. The readers expect the caller to have checked the length.
+inline void PutLE(std::vector<uint8_t>& out, uint32_t v, size_t bytes)
+{
+    for (size_t i = 0; i < bytes; ++i) out.push_back(static_cast<uint8_t>((v >> (8 * i)) & 0xFF));
+}
+inline void PutU16(std::vector<uint8_t>& out, uint32_t v) { PutLE(out, v, 2); }
+inline void PutU24(std::vector<uint8_t>& out, uint32_t v) { PutLE(out, v, 3); }
+inline void PutF32(std::vector<uint8_t>& out, float v) { PutLE(out, std::bit_cast<uint32_t>(v), 4); }
+inline void PutBE32(std::vector<uint8_t>& out, int32_t v)
+{
+    const auto u = static_cast<uint32_t>(v);
+    for (int i = 3; i >= 0; --i) out.push_back(static_cast<uint8_t>((u >> (8 * i)) & 0xFF));
+}
+
+inline uint32_t GetLE(std::span<const uint8_t> b, size_t at, size_t bytes)
+{
+    uint32_t v = 0;
+    for (size_t i = 0; i < bytes; ++i) v |= uint32_t{b[at + i]} << (8 * i);
+    return v;
+}
+inline uint16_t GetU16(std::span<const uint8_t> b, size_t at) { return static_cast<uint16_t>(GetLE(b, at, 2)); }
+inline int16_t GetS16(std::span<const uint8_t> b, size_t at) { return static_cast<int16_t>(GetU16(b, at)); }
+inline int32_t GetU24(std::span<const uint8_t> b, size_t at) { return static_cast<int32_t>(GetLE(b, at, 3)); }
+// A 24-bit two's complement field.
+inline int32_t GetS24(std::span<const uint8_t> b, size_t at)
+{
+    const int32_t v = GetU24(b, at);
+    return (b[at + 2] & 0x80) ? v - 0x1000000 : v;
+}
+inline float GetF32(std::span<const uint8_t> b, size_t at) { return std::bit_cast<float>(GetLE(b, at, 4)); }
+inline int32_t GetBE32(std::span<const uint8_t> b, size_t at)
+{
+    const uint32_t u = (uint32_t{b[at]} << 24) | (uint32_t{b[at + 1]} << 16) | (uint32_t{b[at + 2]} << 8) | b[at + 3];
+    return static_cast<int32_t>(u);
+}
 
 } // namespace qx

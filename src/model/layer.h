@@ -28,11 +28,11 @@ struct zLayer {
     int32_t LayerColor = 0;    // RGB as 0x00BBGGRR
     int32_t PauseOrDensity = 0; // cut/mixed: bit 0 pause after; engraving: line spacing in Y steps
     uint8_t LeadOrPause = 0;   // cut: laser-on lead; engraving: bit 0 pause when done
-    uint8_t LaserOffDelay = 0;
+    uint8_t LaserOffDelay = 0; // cut: ms the laser stays off before the next move (dwell byte)
     uint8_t Power1 = 0;        // 0-255 = 0-100 %
     uint8_t Power2 = 0;
-    uint8_t Ramp1 = 0;
-    uint8_t Ramp2 = 0;
+    uint8_t Ramp1 = 0;         // power change rate 1: 0-255 = 0-100 %
+    uint8_t Ramp2 = 0;         // power change rate 2: 0-255 = 0-100 %
     uint8_t EngraveMode = 0;   // engraving: bit 0 set = unidirectional
     uint8_t NoOutput = 0;      // non-zero: layer skipped on output
 

@@ -8,8 +8,6 @@
 
 namespace qx {
 
-namespace {
-
 ReadResult FromImport(const ImportResult& r)
 {
     ReadResult out;
@@ -23,6 +21,8 @@ ReadResult FromImport(const ImportResult& r)
     out.messages.insert(out.messages.end(), r.messages.begin(), r.messages.end());
     return out;
 }
+
+namespace {
 
 // Adds the bitmap of bytes as the next bitmap object, on engraving layer 8.
 ReadResult OpenBitmap(Drawing& d, const dqkLaser& lib, std::span<const std::byte> bytes)

@@ -25,6 +25,11 @@ struct ForeignHooks {
     ReaderProgress* Progress = nullptr;
 };
 
+// The library reports in its own ImportResult (it knows nothing of the program); this is the one
+// translation into the program's ReadResult: Refused becomes NotThisFormat, and the operator
+// text, when there is one, becomes the first message.
+ReadResult FromImport(const ImportResult& r);
+
 // The reader for a path, by its last three letters in any case.
 enum class ForeignKind { Dxf, Plt, Dst, Bmp, Unknown };
 ForeignKind ForeignKindOfPath(const std::string& path);

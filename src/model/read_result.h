@@ -1,4 +1,6 @@
-// The outcome of reading outside bytes: how far the read got and what it noticed.
+// The outcome of reading outside bytes: how far the read got and what it noticed. The import
+// library's ImportResult has the same shape (with Refused for NotThisFormat and a separate text
+// for the operator); FromImport in open_foreign.h converts it.
 #pragma once
 
 #include <string>

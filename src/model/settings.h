@@ -34,18 +34,18 @@ inline constexpr size_t PortTextBytes = 16;
 // Program-wide mechanics, table, communication and drawing-preparation settings.
 struct SystemSettings {
     float TravelPerRev = 0.0f;   // mm per motor revolution
-    int32_t StepsPerRevX = 0;
-    int32_t StepsPerRevY = 0;
+    int32_t StepsPerRevX = 0;    // X motor steps per revolution
+    int32_t StepsPerRevY = 0;    // Y motor steps per revolution
     int32_t TableWidth = 0;      // mm
     int32_t TableHeight = 0;     // mm
     float EngraveBuffer = 0.0f;  // mm
     float GapX = 0.0f;           // backlash, mm
-    float GapY = 0.0f;
-    float CompRangeX = 0.0f;
-    float CompRangeY = 0.0f;
-    float ReverseOffsetX = 0.0f;
-    float ReverseOffsetY = 0.0f;
-    int32_t SpeedDivisor = 0;
+    float GapY = 0.0f;           // backlash, mm
+    float CompRangeX = 0.0f;     // backlash compensation range, mm of travel after a reversal
+    float CompRangeY = 0.0f;     // mm
+    float ReverseOffsetX = 0.0f; // reverse offset, mm
+    float ReverseOffsetY = 0.0f; // mm
+    int32_t SpeedDivisor = 0;    // motor steps/s per speed unit of the motion data
     int32_t RecvDelay = 0;       // ms
     int32_t SendDelay = 0;       // ms
     std::string PortText = std::string(PortTextBytes, ' '); // last chosen port, space padded
@@ -63,15 +63,15 @@ struct SystemSettings {
 // Factory speed limits, applied while LimitsOn is set.
 struct SpeedLimits {
     bool LimitsOn = false;
-    double CutStartMax = 30;
-    double CutTopMax = 300;
-    double CutAccelMax = 30;
-    double EngStartMax = 100;
-    double EngTopMax = 1500;
-    double EngAccelMax = 150;
-    double MoveStartMax = 30;
-    double MoveTopMax = 800;
-    double MoveAccelMax = 50;
+    double CutStartMax = 30;   // mm/s
+    double CutTopMax = 300;    // mm/s
+    double CutAccelMax = 30;   // mm/s²
+    double EngStartMax = 100;  // mm/s
+    double EngTopMax = 1500;   // mm/s
+    double EngAccelMax = 150;  // mm/s²
+    double MoveStartMax = 30;  // mm/s
+    double MoveTopMax = 800;   // mm/s
+    double MoveAccelMax = 50;  // mm/s²
 
     bool operator==(const SpeedLimits&) const = default;
 };

@@ -1,6 +1,7 @@
 // Cut-order optimisation of the staged layer lists.
 #include "cut_order.h"
 
+#include "line_walk.h"
 #include "shape_ops.h"
 
 #include <algorithm>
@@ -654,22 +655,9 @@ void LayerOrderer::OrderChains(const zSize& layerBox)
 // Draws a line of pixels (8-connected) between two pixels into the raster.
 void DrawLine(std::vector<uint8_t>& raster, int64_t width, int64_t height, int64_t x0, int64_t y0, int64_t x1, int64_t y1)
 {
-    const int64_t dx = std::abs(x1 - x0), dy = -std::abs(y1 - y0);
-    const int64_t sx = x0 < x1 ? 1 : -1, sy = y0 < y1 ? 1 : -1;
-    int64_t err = dx + dy;
-    for (;;) {
-        if (x0 >= 0 && x0 < width && y0 >= 0 && y0 < height) raster[static_cast<size_t>(y0 * width + x0)] = 1;
-        if (x0 == x1 && y0 == y1) break;
-        const int64_t e2 = 2 * err;
-        if (e2 >= dy) {
-            err += dy;
-            x0 += sx;
-        }
-        if (e2 <= dx) {
-            err += dx;
-            y0 += sy;
-        }
-    }
+    WalkLine(x0, y0, x1, y1, [&](int64_t x, int64_t y) {
+        if (x >= 0 && x < width && y >= 0 && y < height) raster[static_cast<size_t>(y * width + x)] = 1;
+    });
 }
 
 bool LayerOrderer::BuildMask(const Chain& k, InsideMask& mask)

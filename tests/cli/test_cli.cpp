@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <sstream>
 
 namespace qx {
@@ -195,6 +196,44 @@ TEST(CliConvert, WritesAPlotFile)
     const CliRun back = Cli({"dump", (dir / "a.plt").string(), "--data-dir", dir.Path().string()});
     ASSERT_EQ(back.status, CliOk) << back.err;
     EXPECT_NE(back.out.find(R"("n":2)"), std::string::npos) << back.out;
+}
+
+// --help once listed only the drawing commands although the README showed the job and device
+// commands too: every command of the README's batch-tool block must appear in it.
+TEST(CliHelp, ListsEveryCommandTheReadmeShows)
+{
+    std::ifstream readme(test::Fixture("../../README.md"));
+    ASSERT_TRUE(readme) << "README.md not found";
+    std::vector<std::string> commands;
+    bool inBlock = false;
+    for (std::string line; std::getline(readme, line);) {
+        if (line.rfind("## Batch tool", 0) == 0) inBlock = true;
+        else if (inBlock && line.rfind("## ", 0) == 0) break;
+        else if (inBlock && line.rfind("qxlaser-cli ", 0) == 0) {
+            std::istringstream words(line.substr(12));
+            std::string command, sub;
+            words >> command;
+            if (command == "device") {
+                words >> sub;
+                std::istringstream alternatives(sub);
+                for (std::string word; std::getline(alternatives, word, '|');)
+                    if (word != "...") commands.push_back("device " + word);
+            } else {
+                commands.push_back(command);
+            }
+        }
+    }
+    ASSERT_GE(commands.size(), 7u);
+    const CliRun r = Cli({"--help"});
+    ASSERT_EQ(r.status, CliOk);
+    std::string deviceLines;
+    std::istringstream help(r.out);
+    for (std::string line; std::getline(help, line);)
+        if (line.find("qxlaser-cli device ") != std::string::npos) deviceLines += line + "\n";
+    for (const std::string& c : commands) {
+        if (c.rfind("device ", 0) == 0) EXPECT_NE(deviceLines.find(c.substr(7)), std::string::npos) << c << "\n" << r.out;
+        else EXPECT_NE(r.out.find("qxlaser-cli " + c + " "), std::string::npos) << c << "\n" << r.out;
+    }
 }
 
 } // namespace

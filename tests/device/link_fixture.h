@@ -63,7 +63,7 @@ protected:
         link.SetCurrentPortNo(n);
         return c;
     }
-    int16_t Send(std::vector<uint8_t> packet, int mode = ModeAnswer)
+    int16_t Send(std::vector<uint8_t> packet, ExchangeMode mode = ExchangeMode::Answer)
     {
         link.SendBuf = std::move(packet);
         return link.Exchange(mode);

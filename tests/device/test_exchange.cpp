@@ -77,7 +77,7 @@ TEST_F(LinkTest, NestedExchangeFromAnEventIsRefusedWithFour)
     // A "button" pressed while the first exchange waits for its answer.
     loop.After(1'000'000, [&] {
         link.SendBuf = {0xFF, 0x27, 0x00};
-        nested = link.Exchange(ModeAnswer);
+        nested = link.Exchange(ExchangeMode::Answer);
     });
     EXPECT_EQ(Send(Identify), xr::Ok);
     EXPECT_EQ(nested, xr::Busy);
@@ -115,19 +115,19 @@ TEST(ExchangeErrors, WriteFailureGivesFiveAndResetsTheFlags)
     RecordingUi ui;
     DeviceLink link(port, loop, loop, m, ui);
     link.SendBuf = {0xFF, 0x19, 0x00};
-    EXPECT_EQ(link.Exchange(ModeAnswer), xr::Failed);
+    EXPECT_EQ(link.Exchange(ExchangeMode::Answer), xr::Failed);
     EXPECT_FALSE(link.CommLock || link.Talking || link.AwaitAnswer || link.FileReceive);
     EXPECT_FALSE(port.Rts());
     // The link is usable again afterwards.
     link.SendBuf = {0xFF, 0x19, 0x00};
-    EXPECT_EQ(link.Exchange(ModeAnswer), xr::Failed);
+    EXPECT_EQ(link.Exchange(ExchangeMode::Answer), xr::Failed);
 }
 
 TEST_F(LinkTest, SendOnlyModeReturnsOnceThePacketHasLeft)
 {
     ControllerEmulator& c = OpenController();
     const int64_t t0 = loop.NowNs();
-    EXPECT_EQ(Send(Identify, ModeSendOnly), xr::Ok);
+    EXPECT_EQ(Send(Identify, ExchangeMode::SendOnly), xr::Ok);
     // Three bytes on the wire and no wait for the answer.
     EXPECT_LT(loop.NowNs() - t0, 3 * c.ByteTimeNs() + 1'000'000);
     EXPECT_FALSE(port.Rts());
@@ -226,7 +226,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(LinkTest, StatusMessagesForInvalidStoreAndRejectedParameters)
 {
-    for (uint8_t s : {devstatus::StoreInvalid, devstatus::ParamRejected}) {
+    for (uint8_t s : {ctl::status::StoreInvalid, ctl::status::ParamRejected}) {
         link.RecvBuf = {0xFF, s};
         link.RecvLast = 1;
         link.Data_traffic();
@@ -260,7 +260,7 @@ TEST_F(LinkTest, UnsolicitedMessageBetweenExchangesIsTakenAndRouted)
     c.AddFile("A", {1});
     c.AddFile("B", {2});
     link.SendBuf = {0xFF, 0x06, 0x00};
-    ASSERT_EQ(link.Exchange(ModeAnswer), xr::Ok);
+    ASSERT_EQ(link.Exchange(ExchangeMode::Answer), xr::Ok);
     c.PanelSelect(2);
     loop.RunFor(10);
     EXPECT_EQ(link.DevStore.CurrentNo, 2);

@@ -40,25 +40,25 @@ int16_t Download(DeviceLink& link, const std::string& name, const std::vector<ui
     header.insert(header.end(), n.begin(), n.end());
     header.insert(header.end(), {1, 1, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0x00});
     link.SendBuf = header;
-    if (const int16_t r = link.Exchange(ModeAnswer); r != xr::Ok) return r;
+    if (const int16_t r = link.Exchange(ExchangeMode::Answer); r != xr::Ok) return r;
     for (size_t off = 0; off < job.size(); off += 508) {
         std::vector<uint8_t> block(508, 0);
         std::copy(job.begin() + static_cast<std::ptrdiff_t>(off),
                   job.begin() + static_cast<std::ptrdiff_t>(std::min(job.size(), off + 508)), block.begin());
         for (;;) {
             link.SendBuf = block;
-            const int16_t r = link.Exchange(ModeAnswer);
+            const int16_t r = link.Exchange(ExchangeMode::Answer);
             if (r != xr::Ok) return r;
-            if (link.DevStatus == devstatus::BlockAgain) {
+            if (link.DevStatus == ctl::status::BlockAgain) {
                 link.SendBuf = {0xFF, 0x02, 0x00};
-                link.Exchange(ModeAnswer);
+                link.Exchange(ExchangeMode::Answer);
                 continue;
             }
             if (link.DevStatus != 0) return link.DevStatus;
             break;
         }
         link.SendBuf = {0xFF, static_cast<uint8_t>(off + 508 < job.size() ? 0x02 : 0x03), 0x00};
-        if (const int16_t r = link.Exchange(ModeAnswer); r != xr::Ok) return r;
+        if (const int16_t r = link.Exchange(ExchangeMode::Answer); r != xr::Ok) return r;
     }
     return xr::Ok;
 }
@@ -171,7 +171,7 @@ TEST_F(LinkTest, CancelledDownloadLeavesNoFile)
     link.SendBuf = {0xFF, 0x01};
     link.SendBuf.resize(29, 0x41);
     link.SendBuf.push_back(0x00);
-    ASSERT_EQ(link.Exchange(ModeAnswer), xr::Ok);
+    ASSERT_EQ(link.Exchange(ExchangeMode::Answer), xr::Ok);
     ASSERT_EQ(Send(std::vector<uint8_t>(508, 0xFF)), xr::Ok);
     EXPECT_EQ(link.DevStatus, 0);
     ASSERT_EQ(Send({0xFF, 0x16, 0x00}), xr::Ok);
@@ -184,7 +184,7 @@ TEST_F(LinkTest, FullStoreRefusesBlocksWithStatusOne)
 {
     ControllerEmulator& c = OpenController();
     for (int i = 0; i < 240; ++i) c.AddFile("F" + std::to_string(i), {1});
-    EXPECT_EQ(Download(link, "ONE-MORE", Job(10)), devstatus::StoreFull);
+    EXPECT_EQ(Download(link, "ONE-MORE", Job(10)), ctl::status::StoreFull);
 }
 
 TEST_F(LinkTest, ChoosingAFileMakesItCurrentAndAFailureKeepsTheOld)

@@ -143,6 +143,7 @@ class DxfRoundTrip : public JobDownloadTest, public ::testing::WithParamInterfac
 
 TEST_P(DxfRoundTrip, SentExportedAndReadBackWithinOneMotorStep)
 {
+    QX_REQUIRE_CORPUS(GetParam());
     Drawing original;
     dqkLaser lib;
     ASSERT_NE(OpenDrawing(original, machine, lib, Corpus(GetParam())).status, ReadStatus::CannotOpen);
@@ -408,6 +409,7 @@ TEST(DeviceCliSend, DxfSentFilesListedAndExportedBackAsADrawing)
         return status;
     };
     std::string out, err;
+    QX_REQUIRE_CORPUS("dxf/npmdxf_lwpolylines.dxf");
     const std::string dxf = Corpus("dxf/npmdxf_lwpolylines.dxf").string();
     ASSERT_EQ(run({"device", "send", dxf, "--name", "PLATE", "--repeat", "2"}, out, err), 0) << err;
     EXPECT_NE(out.find("file 1 \"PLATE\""), std::string::npos) << out;

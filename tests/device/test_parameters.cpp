@@ -1,9 +1,12 @@
 // Parameter packets, their exchange with the emulator, the head position and the factory settings.
 #include "link_fixture.h"
 
+#include "byte_io.h"
 #include "parameters.h"
 #include "file_io.h"
 #include "test_paths.h"
+
+#include <limits>
 
 namespace qx::test {
 
@@ -99,6 +102,37 @@ TEST_F(LinkTest, SystemAnswersOfWrongLengthOrZeroTravelAreRefused)
     EXPECT_EQ(GetSysParam(link, true), xr::Failed);
     EXPECT_EQ(ui.messages.back(), "提取系统参数失败，错误号：0");
     EXPECT_EQ(machine.System, before);
+}
+
+// A travel of NaN, infinity, below zero or zero steps once reached every mm-to-steps conversion
+// (a NaN was converted to an integer when a file was renamed); such answers are refused whole.
+TEST_F(LinkTest, SystemAnswersWithUnusableMechanicsAreRefused)
+{
+    ControllerEmulator& c = OpenController();
+    const SystemSettings before = machine.System;
+    struct Row {
+        const char* name;
+        float travel;
+        uint16_t stepsX, stepsY;
+    };
+    const Row rows[] = {
+        {"NaN travel", std::numeric_limits<float>::quiet_NaN(), 6400, 6400},
+        {"infinite travel", std::numeric_limits<float>::infinity(), 6400, 6400},
+        {"negative travel", -24.0f, 6400, 6400},
+        {"no X steps", 24.0f, 0, 6400},
+        {"no Y steps", 24.0f, 6400, 0},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        std::vector<uint8_t> image;
+        PutF32(image, row.travel);
+        PutF32(image, 0.0f);
+        PutU16(image, row.stepsX);
+        PutU16(image, row.stepsY);
+        std::copy(image.begin(), image.end(), c.SysParams().begin());
+        EXPECT_EQ(GetSysParam(link, false), xr::Failed);
+        EXPECT_EQ(machine.System, before);
+    }
 }
 
 TEST_F(LinkTest, DeviceParametersRoundTripAndTheModelScalesSpeeds)

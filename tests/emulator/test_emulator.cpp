@@ -110,14 +110,14 @@ TEST(Emulator, RunTimeFollowsTheMotionStream)
     // Top speed 100 units = 1000 steps/s, then a cut of 2000 steps in X: 2 s.
     const uint8_t cut[] = {0x05, 100, 0, 0x03, 0x19, 0x02, 0xD0, 0x07, 0x83, 0x27};
     job.insert(job.end(), std::begin(cut), std::end(cut));
-    EXPECT_NEAR(ControllerEmulator::EstimateRunSeconds(job), 2.0, 1e-9);
+    EXPECT_NEAR(EstimateRunSeconds(job), 2.0, 1e-9);
     // A travel of 4000 steps at 4000 steps/s adds 1 s.
     job.pop_back();
     const uint8_t travel[] = {0x17, 0x02, 0xA0, 0x0F, 0x27};
     job.insert(job.end(), std::begin(travel), std::end(travel));
-    EXPECT_NEAR(ControllerEmulator::EstimateRunSeconds(job), 3.0, 1e-9);
+    EXPECT_NEAR(EstimateRunSeconds(job), 3.0, 1e-9);
     // Truncated or foreign data never runs away.
-    EXPECT_GE(ControllerEmulator::EstimateRunSeconds(std::vector<uint8_t>(10, 0x19)), 0.0);
+    EXPECT_GE(EstimateRunSeconds(std::vector<uint8_t>(10, 0x19)), 0.0);
 }
 
 TEST(Emulator, DamagedStoreFileMustBeFormatted)

@@ -239,6 +239,7 @@ TEST(CorpusBmp, OneBitBitmapsLoadAndOthersAreRefused)
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.file);
+        QX_REQUIRE_CORPUS(row.file);
         ImportResult r;
         const bmpEngraving b = LoadCorpus(row.file, r);
         EXPECT_EQ(r.status, row.status);
@@ -263,6 +264,8 @@ TEST(CorpusBmp, OneBitBitmapsLoadAndOthersAreRefused)
 TEST(CorpusBmp, TopDownBitmapMatchesTheBottomUpRowsOfTheSameImage)
 {
     // The cropped file is the bottom-up form of the same picture, cut in the middle.
+    QX_REQUIRE_CORPUS("bmp/bmptestsuite_1bpp-topdown-320x240.bmp");
+    QX_REQUIRE_CORPUS("bmp/bmptestsuite_1bpp-pixeldata-cropped.bmp");
     ImportResult r;
     const bmpEngraving down = LoadCorpus("bmp/bmptestsuite_1bpp-topdown-320x240.bmp", r);
     const bmpEngraving cropped = LoadCorpus("bmp/bmptestsuite_1bpp-pixeldata-cropped.bmp", r);

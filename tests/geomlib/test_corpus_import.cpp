@@ -59,6 +59,7 @@ class CorpusImport : public testing::TestWithParam<CorpusCase> {};
 TEST_P(CorpusImport, ReadsWithTheExpectedOutcome)
 {
     const CorpusCase& c = GetParam();
+    QX_REQUIRE_CORPUS(c.file);
     const Imported r = ReadCorpus(c.kind, c.file);
     std::string messages;
     for (const std::string& m : r.result.messages) messages += m + "\n";
@@ -98,6 +99,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(CorpusDst, RectangleIsTheFourMillimetreSquare)
 {
+    QX_REQUIRE_CORPUS("dst/rustemb_rectangle.dst");
     const Imported r = ReadCorpus(Kind::Dst, "dst/rustemb_rectangle.dst");
     ASSERT_EQ(r.count, 1);
     zSize box{-1e9, 1e9, -1e9, 1e9};
@@ -113,6 +115,7 @@ TEST(CorpusDst, RectangleIsTheFourMillimetreSquare)
 
 TEST(CorpusDst, ColourChangesMoveRunsToTheNextLayers)
 {
+    QX_REQUIRE_CORPUS("dst/lemb_geometric_objects.dst");
     const Imported r = ReadCorpus(Kind::Dst, "dst/lemb_geometric_objects.dst");
     int highest = 0;
     for (int32_t i = 1; i <= r.count; ++i) highest = std::max<int>(highest, r[i].Layer);
@@ -121,6 +124,7 @@ TEST(CorpusDst, ColourChangesMoveRunsToTheNextLayers)
 
 TEST(CorpusPlt, ConcentricSquaresAreClosedOnPensOneToSeven)
 {
+    QX_REQUIRE_CORPUS("plt/hp2xx_colors.plt");
     const Imported r = ReadCorpus(Kind::Plt, "plt/hp2xx_colors.plt");
     ASSERT_EQ(r.count, 7);
     for (int32_t i = 1; i <= 7; ++i) {
@@ -134,6 +138,7 @@ TEST(CorpusPlt, ConcentricSquaresAreClosedOnPensOneToSeven)
 
 TEST(CorpusPlt, RectangleIsThe4mmSquare)
 {
+    QX_REQUIRE_CORPUS("plt/rustemb_rectangle.plt");
     const Imported r = ReadCorpus(Kind::Plt, "plt/rustemb_rectangle.plt");
     ASSERT_EQ(r.count, 2);
     EXPECT_EQ(r[1].PointCount, 1); // "PU0,0" alone: dropped later by normalisation
@@ -148,6 +153,7 @@ TEST(CorpusPlt, RectangleIsThe4mmSquare)
 
 TEST(CorpusDxf, CirclesEllipsesArcsHaveTheirKinds)
 {
+    QX_REQUIRE_CORPUS("dxf/npmdxf_circlesellipsesarcs.dxf");
     const Imported r = ReadCorpus(Kind::Dxf, "dxf/npmdxf_circlesellipsesarcs.dxf");
     EXPECT_EQ(CountSuit(r, "Circle"), 1);
     EXPECT_EQ(CountSuit(r, "Arc"), 2);
@@ -156,6 +162,7 @@ TEST(CorpusDxf, CirclesEllipsesArcsHaveTheirKinds)
 
 TEST(CorpusDxf, LayerColoursOneTwoThreeBecomeCutLayers)
 {
+    QX_REQUIRE_CORPUS("dxf/cadquery_three_layers.dxf");
     const Imported r = ReadCorpus(Kind::Dxf, "dxf/cadquery_three_layers.dxf");
     ASSERT_EQ(r.count, 3);
     std::vector<int> layers;
@@ -166,6 +173,7 @@ TEST(CorpusDxf, LayerColoursOneTwoThreeBecomeCutLayers)
 
 TEST(CorpusDxf, HostileVertexCountReadsTheTwoVertices)
 {
+    QX_REQUIRE_CORPUS("dxf/kicad_issue26011_lwpolyline.dxf");
     const Imported r = ReadCorpus(Kind::Dxf, "dxf/kicad_issue26011_lwpolyline.dxf");
     ASSERT_EQ(r.count, 1);
     EXPECT_EQ(r[1].PointCount, 2);
@@ -174,12 +182,14 @@ TEST(CorpusDxf, HostileVertexCountReadsTheTwoVertices)
 
 TEST(CorpusDxf, BinaryDxfIsRefusedWithAReason)
 {
+    QX_REQUIRE_CORPUS("dxf/ezdxf_bin_dxf_r12.dxf");
     const Imported r = ReadCorpus(Kind::Dxf, "dxf/ezdxf_bin_dxf_r12.dxf");
     EXPECT_TRUE(r.HasMessage("binary DXF"));
 }
 
 TEST(CorpusDxf, SplinesAreCurvesThroughTheirEnds)
 {
+    QX_REQUIRE_CORPUS("dxf/npmdxf_splines.dxf");
     const Imported r = ReadCorpus(Kind::Dxf, "dxf/npmdxf_splines.dxf");
     ASSERT_EQ(r.count, 2);
     for (int32_t i = 1; i <= r.count; ++i) {

@@ -93,6 +93,7 @@ TEST(OpenForeign, WithoutTheOptimiserTheSourceOrderIsKept)
 
 TEST(OpenForeign, BitmapBecomesAnEngravingObjectOnLayerEight)
 {
+    QX_REQUIRE_CORPUS("bmp/bmpsuite_g_pal1.bmp");
     Fixture f;
     f.d.DrawSize = zSize{600, 10, 400, 20};
     const ReadResult r = OpenForeign(f.d, f.m, f.lib, test::Corpus("bmp/bmpsuite_g_pal1.bmp"));
@@ -113,6 +114,7 @@ TEST(OpenForeign, BitmapBecomesAnEngravingObjectOnLayerEight)
 
 TEST(OpenForeign, RefusedBitmapAddsNothingAndCarriesTheOperatorText)
 {
+    QX_REQUIRE_CORPUS("bmp/bmpsuite_g_rgb24.bmp");
     Fixture f;
     const ReadResult r = OpenForeign(f.d, f.m, f.lib, test::Corpus("bmp/bmpsuite_g_rgb24.bmp"));
     EXPECT_EQ(r.status, ReadStatus::NotThisFormat);
@@ -132,6 +134,8 @@ TEST(OpenForeign, OtherEndingsAddNothing)
 
 TEST(OpenDrawing, ForeignFilesAreOpenedAsTheDrawing)
 {
+    QX_REQUIRE_CORPUS("dxf/cadquery_three_layers.dxf");
+    QX_REQUIRE_CORPUS("bmp/bmptestsuite_1bpp-pixeldata-cropped.bmp");
     Fixture f;
     f.d.PolyCount = 1;
     f.d.PolyLines.resize(2);

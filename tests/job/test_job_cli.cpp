@@ -21,6 +21,7 @@ int RunCommand(const std::vector<std::string>& args, std::string& out, std::stri
 
 TEST(JobCli, DxfToJobDecodeAndBack)
 {
+    QX_REQUIRE_CORPUS("dxf/npmdxf_lwpolylines.dxf");
     test::TempDir dir;
     const std::string data = (dir / "data").string();
     const std::string job = (dir / "out.job").string();

@@ -52,7 +52,7 @@ TEST(RealDrawings, OptimisedOrderCutsEveryShapeOnceAndJoinsTouchingSegments)
     for (const char* file : {"dxf/lemb_geometric_objects.dxf", "dxf/npmdxf_circlesellipsesarcs.dxf", "plt/lemb_geometric_objects.plt",
                              "dst/emm_Star.DST", "dxf/ezdxf_AC1003_LINE_Example.dxf"}) {
         SCOPED_TRACE(file);
-        if (!std::filesystem::exists(test::Corpus(file))) GTEST_SKIP() << "corpus not present";
+        QX_REQUIRE_CORPUS(file);
         Drawing d = Read(file);
         ASSERT_GT(d.PolyCount, 0);
         zSize extents;
@@ -81,7 +81,7 @@ TEST(RealDrawings, OptimisedOrderCutsEveryShapeOnceAndJoinsTouchingSegments)
 TEST(RealDrawings, SmoothingStitchDataKeepsEveryEndAndDropsPoints)
 {
     const char* file = "dst/lemb_geometric_objects.dst";
-    if (!std::filesystem::exists(test::Corpus(file))) GTEST_SKIP() << "corpus not present";
+    QX_REQUIRE_CORPUS(file);
     Drawing d = Read(file);
     const Drawing before = d;
     SmoothAll(d, SmoothSettings{});

@@ -39,8 +39,7 @@ PortOpenResult QtSerialPort::Open(int portNo)
     portNo_ = portNo;
     threshold_ = 0;
     const auto lines = port_.pinoutSignals();
-    cts_ = lines.testFlag(QSerialPort::ClearToSendSignal);
-    dsr_ = lines.testFlag(QSerialPort::DataSetReadySignal);
+    LinesAtOpen(lines.testFlag(QSerialPort::ClearToSendSignal), lines.testFlag(QSerialPort::DataSetReadySignal));
     lineTimer_.start();
     return PortOpenResult::Opened;
 }
@@ -100,16 +99,7 @@ void QtSerialPort::PollLines()
 {
     if (!port_.isOpen()) return;
     const auto lines = port_.pinoutSignals();
-    const bool cts = lines.testFlag(QSerialPort::ClearToSendSignal);
-    const bool dsr = lines.testFlag(QSerialPort::DataSetReadySignal);
-    if (cts != cts_) {
-        cts_ = cts;
-        Notify(PortEvent::CtsChanged);
-    }
-    if (dsr != dsr_) {
-        dsr_ = dsr;
-        Notify(PortEvent::DsrChanged);
-    }
+    LinesPolled(lines.testFlag(QSerialPort::ClearToSendSignal), lines.testFlag(QSerialPort::DataSetReadySignal));
     if (port_.error() == QSerialPort::ResourceError) Close(); // the adapter was pulled
 }
 

@@ -40,8 +40,6 @@ private:
     QSerialPort port_;
     QTimer lineTimer_;
     int portNo_ = 0;
-    bool cts_ = false;
-    bool dsr_ = false;
     size_t threshold_ = 0;
 };
 
