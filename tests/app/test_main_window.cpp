@@ -14,8 +14,10 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QComboBox>
 #include <QCoreApplication>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPushButton>
@@ -266,6 +268,52 @@ TEST(MainWindow, RecoveryFileFollowsCommandsAndIsOfferedAfterAnUnfinishedRun)
     EXPECT_EQ(g.state.drawing.PolyCount, 3);
     EXPECT_EQ(g.state.drawing.UndoCount, 1);
     g.state.drawing.UndoCount = 0;
+}
+
+TEST(MainWindow, ScaleDialogRefusesAZeroWidthThenScalesAboutTheLeftTopCorner)
+{
+    WindowFixture f;
+    const auto a = f.dir / "a.qxl";
+    WriteSample(a); // extents 10 .. 200 × 10 .. 120
+    f.window->FileOpen(QString::fromStdString(a.string()));
+    f.window->findChild<QAction*>("mnuEditSelectAll")->trigger();
+    int step = 0;
+    QString refusal;
+    QTimer driver;
+    driver.setInterval(20);
+    QObject::connect(&driver, &QTimer::timeout, [&] {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (!modal) return;
+        if (auto* box = qobject_cast<QMessageBox*>(modal); box && step == 1) {
+            refusal = box->text();
+            QMetaObject::invokeMethod(box, "accept", Qt::QueuedConnection);
+            step = 2;
+        } else if (modal->objectName() == "Dialog10" && (step == 0 || step == 2)) {
+            auto* width = modal->findChild<QLineEdit*>("Text7");
+            width->setText(step == 0 ? "0" : "380");
+            if (step == 2) {
+                emit width->textEdited("380"); // as typed: the height follows
+                modal->findChild<QComboBox*>("Combo1")->setCurrentIndex(0);
+                modal->findChild<QComboBox*>("Combo2")->setCurrentIndex(0);
+            }
+            step += 1;
+            // Clicked from the event loop: the refusal's message box runs its own loop, in which
+            // this timer must fire again.
+            QMetaObject::invokeMethod(modal->findChild<QPushButton*>("Command1"), "click", Qt::QueuedConnection);
+        }
+    });
+    driver.start();
+    f.window->findChild<QAction*>("mnuEditScale")->trigger();
+    driver.stop();
+    EXPECT_EQ(refusal, QString::fromUtf8("此值必须为大于0的有效数字"));
+    zSize e;
+    CalcDrawSize(f.state.drawing, e);
+    EXPECT_DOUBLE_EQ(e.minx, 10);
+    EXPECT_DOUBLE_EQ(e.maxx, 390);
+    EXPECT_DOUBLE_EQ(e.maxy, 120);
+    EXPECT_DOUBLE_EQ(e.miny, -100);
+    EXPECT_EQ(f.state.drawing.UndoCount, 1);
+    f.state.drawing.UndoCount = 0;
 }
 
 TEST(MainWindow, SnapshotOfASampleDrawingIsWrittenForLooking)
