@@ -1,0 +1,146 @@
+// The output dialog on the offscreen platform: its controls found by name, a refused box keeps
+// the focus, a flag click writes the layer, and "确定" hands over the request.
+#include "layer_fields.h"
+#include "machining_array.h"
+#include "output_dialog.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QElapsedTimer>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTest>
+#include <QTimer>
+#include <QTreeWidget>
+#include <gtest/gtest.h>
+
+#include <optional>
+
+namespace qx {
+namespace {
+
+// Closes the next message box that opens (looking every few milliseconds) and remembers its text.
+void AnswerNextMessageBox(QString* text, QMessageBox::StandardButton button = QMessageBox::Ok)
+{
+    auto* timer = new QTimer;
+    QObject::connect(timer, &QTimer::timeout, [timer, text, button] {
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            if (auto* box = qobject_cast<QMessageBox*>(w); box && box->isVisible()) {
+                *text = box->text();
+                if (QAbstractButton* b = box->button(button)) b->click();
+                else box->reject();
+                timer->stop();
+                timer->deleteLater();
+                return;
+            }
+        }
+    });
+    timer->start(5);
+}
+
+// Lets events run until pred holds; the limit only guards against a hang.
+template <typename Pred> bool WaitFor(Pred pred)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (!pred()) {
+        if (clock.elapsed() > 30000) return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    }
+    return true;
+}
+
+TEST(OutputDialogWidget, ControlsChecksAndConfirm)
+{
+    Drawing d;
+    zPolyLine p;
+    p.PointXY = {zPoint{}, zPoint{0, 0}, zPoint{100, 50}};
+    p.PointCount = 2;
+    p.pRECT = zSize{100, 0, 50, 0};
+    AddToLayer(d, 0, AppendPolyLine(d, p));
+    d.LayerOrder[0] = 2;
+    d.LayerOrder[1] = 0;
+    d.LayerOrder[2] = 9;
+    MachineSettings m;
+    m.System.TravelPerRev = 10;
+    m.System.StepsPerRevX = 1000;
+    m.System.StepsPerRevY = 1000;
+    MachiningArray array;
+    array.ArrayRows = 2;
+
+    OutputDialog dlg(d, m, array, {PadJobName("001")});
+    dlg.show();
+    dlg.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&dlg));
+
+    auto* name = dlg.findChild<QLineEdit*>("txtName");
+    auto* rows = dlg.findChild<QSpinBox*>("spnRows");
+    auto* ok = dlg.findChild<QPushButton*>("cmdOK");
+    auto* order = dlg.findChild<QTreeWidget*>("lvLayerOrder");
+    auto* speed = dlg.findChild<QLineEdit*>("txtCut0");
+    ASSERT_TRUE(name && rows && ok && order && speed);
+    EXPECT_EQ(name->text(), "002");
+    EXPECT_EQ(rows->value(), 2);
+    EXPECT_TRUE(ok->isDefault());
+    ASSERT_EQ(order->topLevelItemCount(), 2);
+    EXPECT_EQ(order->topLevelItem(1)->text(0), "E1");
+
+    // Name box: one-byte characters only; "确定" is off while it is empty.
+    name->selectAll();
+    QTest::keyClicks(name, "ab");
+    EXPECT_EQ(name->text(), "ab");
+    name->clear();
+    emit name->textEdited(QString());
+    EXPECT_FALSE(ok->isEnabled());
+    QTest::keyClicks(name, "job1");
+    EXPECT_TRUE(ok->isEnabled());
+
+    // A refused speed shows the message, stores nothing and takes the focus back.
+    QString shown;
+    speed->setFocus();
+    speed->selectAll();
+    QTest::keyClicks(speed, "0");
+    AnswerNextMessageBox(&shown);
+    name->setFocus();
+    EXPECT_TRUE(WaitFor([&] { return !shown.isEmpty(); }));
+    EXPECT_EQ(shown, QString::fromUtf8(MustBePositiveText));
+    EXPECT_TRUE(WaitFor([&] { return dlg.focusWidget() == speed; }));
+    EXPECT_FLOAT_EQ(d.LayerPara[0].StartSpeed, DefaultLayerRecord(0).StartSpeed);
+    speed->setText("12");
+    speed->setModified(true);
+
+    // A click on the engraving row's pause flag writes that layer and keeps the cut layer shown.
+    const QModelIndex pause = order->model()->index(1, 2);
+    order->scrollTo(pause);
+    QTest::mouseClick(order->viewport(), Qt::LeftButton, {}, order->visualRect(pause).center());
+    EXPECT_EQ(d.LayerPara[9].LeadOrPause, 1);
+    EXPECT_EQ(order->topLevelItem(1)->text(2), "Yes");
+    EXPECT_TRUE(speed->isVisible());
+
+    // "确定" checks the box still holding the focus, then hands over the request.
+    std::optional<OutputRequest> request;
+    QObject::connect(&dlg, &OutputDialog::confirmed, [&](const OutputRequest& r) { request = r; });
+    speed->setFocus();
+    ok->click();
+    ASSERT_TRUE(request.has_value());
+    EXPECT_FLOAT_EQ(d.LayerPara[0].StartSpeed, 12.0f);
+    EXPECT_EQ(request->name, "job1");
+    EXPECT_EQ(request->props.rows, 2);
+    EXPECT_DOUBLE_EQ(request->props.rowSpacingMm, 50);
+    EXPECT_FALSE(ok->isEnabled());
+
+    // Selected shapes only with nothing selected: the message, and the box stays off.
+    auto* only = dlg.findChild<QCheckBox*>("chkSelectedOnly");
+    ASSERT_TRUE(only);
+    shown.clear();
+    AnswerNextMessageBox(&shown);
+    only->click();
+    EXPECT_EQ(shown, QString::fromUtf8(NothingSelectedText));
+    EXPECT_FALSE(only->isChecked());
+}
+
+} // namespace
+} // namespace qx
