@@ -140,6 +140,18 @@ TEST(OutputDialogWidget, ControlsChecksAndConfirm)
     only->click();
     EXPECT_EQ(shown, QString::fromUtf8(NothingSelectedText));
     EXPECT_FALSE(only->isChecked());
+
+    // Esc while sending only asks the caller to stop; otherwise it closes like "取消".
+    int cancels = 0;
+    QObject::connect(&dlg, &OutputDialog::cancelRequested, [&] { ++cancels; });
+    dlg.SetSending(true);
+    QTest::keyClick(&dlg, Qt::Key_Escape);
+    EXPECT_EQ(cancels, 1);
+    EXPECT_TRUE(dlg.isVisible());
+    dlg.SetSending(false);
+    QTest::keyClick(&dlg, Qt::Key_Escape);
+    EXPECT_EQ(cancels, 2);
+    EXPECT_FALSE(dlg.isVisible());
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 #include "machining_array.h"
 
 #include <QCheckBox>
+#include <QDropEvent>
 #include <QColor>
 #include <QComboBox>
 #include <QEvent>
@@ -22,6 +23,8 @@
 #include <QTimer>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+
+#include <functional>
 
 namespace qx {
 
@@ -45,6 +48,24 @@ QSpinBox* Count(const char* name, int value)
     return s;
 }
 
+// The layer order list: a row dragged onto another row (or below the last) is reported as a move;
+// the dialog rebuilds the rows from the form.
+class OrderList : public QTreeWidget {
+public:
+    std::function<void(int, int)> moved;
+
+protected:
+    void dropEvent(QDropEvent* event) override
+    {
+        const int from = indexOfTopLevelItem(currentItem());
+        QTreeWidgetItem* target = itemAt(event->position().toPoint());
+        const int to = target ? indexOfTopLevelItem(target) : topLevelItemCount();
+        event->setDropAction(Qt::IgnoreAction);
+        event->accept();
+        if (from >= 0 && moved) moved(from, to);
+    }
+};
+
 QString YesNo(bool yes) { return yes ? QStringLiteral("Yes") : QStringLiteral("No"); }
 
 } // namespace
@@ -59,7 +80,12 @@ OutputDialog::OutputDialog(Drawing& d, const MachineSettings& m, const Machining
     // Layer output order.
     auto* orderFrame = new QGroupBox(tr("层输出顺序"));
     orderFrame->setObjectName(QStringLiteral("fraLayerOrder"));
-    order_ = new QTreeWidget;
+    auto* list = new OrderList;
+    list->moved = [this](int from, int to) { OnRowDropped(from, to); };
+    order_ = list;
+    order_->setDragEnabled(true);
+    order_->setAcceptDrops(true);
+    order_->setDragDropMode(QAbstractItemView::InternalMove);
     order_->setObjectName(QStringLiteral("lvLayerOrder"));
     order_->setColumnCount(3);
     order_->setHeaderLabels({tr("图层"), tr("输出"), tr("暂停")});
@@ -212,10 +238,7 @@ OutputDialog::OutputDialog(Drawing& d, const MachineSettings& m, const Machining
     cancel_->setObjectName(QStringLiteral("cmdCancel"));
     cancel_->setAutoDefault(false);
     connect(ok_, &QPushButton::clicked, this, [this] { OnConfirm(); });
-    connect(cancel_, &QPushButton::clicked, this, [this] {
-        emit cancelRequested();
-        reject();
-    });
+    connect(cancel_, &QPushButton::clicked, this, &OutputDialog::reject);
 
     auto* right = new QVBoxLayout;
     right->addWidget(cutFrame_);
@@ -314,6 +337,19 @@ void OutputDialog::OnRowClicked(int row, int column)
     item->setText(1, YesNo(r.output));
     item->setText(2, YesNo(r.pause));
     order_->setCurrentItem(order_->topLevelItem(form_->SelectedRow()));
+}
+
+void OutputDialog::OnRowDropped(int from, int to)
+{
+    form_->MoveRow(from, to);
+    FillRows();
+    ShowLayer();
+}
+
+void OutputDialog::reject()
+{
+    emit cancelRequested();
+    if (!sending_) QDialog::reject();
 }
 
 void OutputDialog::OnSelectedOnly(bool on)

@@ -38,6 +38,10 @@ public:
     void ShowJobTime(double seconds);
     // "确定" usable again (after a refused header or a failed check outside the dialog).
     void EnableConfirm();
+    // While the caller generates and sends, "取消" (and Esc) only asks it to stop; the caller
+    // closes the dialog once the download has ended.
+    void SetSending(bool sending) { sending_ = sending; }
+    void reject() override;
 
 signals:
     // "确定" passed the dialog's own checks (and the table warning, when asked): generate and send.
@@ -53,6 +57,7 @@ private:
     void ShowLayer();
     void ShowSpacings();
     void OnRowClicked(int row, int column);
+    void OnRowDropped(int from, int to);
     void OnSelectedOnly(bool on);
     void OnConfirm();
     bool CommitBox(QLineEdit* box);
@@ -84,6 +89,7 @@ private:
     QPushButton* ok_ = nullptr;
     QPushButton* cancel_ = nullptr;
     bool committing_ = false;
+    bool sending_ = false;
 };
 
 } // namespace qx
