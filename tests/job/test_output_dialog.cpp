@@ -120,11 +120,11 @@ TEST(OutputDialogWidget, ControlsChecksAndConfirm)
     EXPECT_EQ(order->topLevelItem(1)->text(2), "Yes");
     EXPECT_TRUE(speed->isVisible());
 
-    // "确定" checks the box still holding the focus, then hands over the request.
+    // "确定" checks the box it took the focus from, then hands over the request.
     std::optional<OutputRequest> request;
     QObject::connect(&dlg, &OutputDialog::confirmed, [&](const OutputRequest& r) { request = r; });
     speed->setFocus();
-    ok->click();
+    QTest::mouseClick(ok, Qt::LeftButton); // takes the focus from the box
     ASSERT_TRUE(request.has_value());
     EXPECT_FLOAT_EQ(d.LayerPara[0].StartSpeed, 12.0f);
     EXPECT_EQ(request->name, "job1");

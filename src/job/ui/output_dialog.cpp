@@ -365,7 +365,8 @@ void OutputDialog::OnSelectedOnly(bool on)
 
 bool OutputDialog::CommitBox(QLineEdit* box)
 {
-    if (!box->isModified() || committing_) return true;
+    // Nothing to check once the dialog is closed (a focus loss caused by "取消").
+    if (!box->isModified() || committing_ || !isVisible()) return true;
     for (auto& [e, which] : boxes_) {
         if (e != box) continue;
         if (auto message = form_->Commit(which, box->text().toStdString())) {
@@ -398,7 +399,9 @@ bool OutputDialog::eventFilter(QObject* watched, QEvent* event)
 
 void OutputDialog::OnConfirm()
 {
-    if (auto* box = qobject_cast<QLineEdit*>(focusWidget()); box && !CommitBox(box)) return;
+    // A box left by the press on "确定" has its check still queued: check every edited box now.
+    for (auto& [e, box] : boxes_)
+        if (!CommitBox(e)) return;
     const ConfirmResult r = form_->Confirm(storedNames_);
     switch (r.check) {
     case ConfirmCheck::NothingToOutput:
