@@ -23,6 +23,16 @@ constexpr double ThreePi = 9.42477796076937;           // an angle mirrored past
 constexpr double FullTurnWithSlack = 6.28319530717958; // 2π + 1e-5: a longer span is taken back by a turn
 constexpr double HalfPiFine = 1.570796326794895;       // a vertical major axis
 
+// An angle of more than two turns names the same direction as its remainder in [0, 2π). Taking
+// the whole turns off keeps a damaged file from flattening an arc round and round into millions
+// of points; angles of ordinary files are left exactly as written.
+double WithinTwoTurns(double a)
+{
+    if (!(std::fabs(a) > 2.0 * TwoPi)) return a;
+    const double r = std::fmod(a, TwoPi);
+    return r < 0.0 ? r + TwoPi : r;
+}
+
 } // namespace
 
 namespace detail {
@@ -408,8 +418,8 @@ void DxfReader::Arc()
             c.Y = NextValue("a CIRCLE or ARC"); // 20 follows 10
             break;
         case 40: c.R = Real(p); break;
-        case 50: c.Start = Real(p) * Pi / 180.0; break;
-        case 51: c.End = Real(p) * Pi / 180.0; break;
+        case 50: c.Start = WithinTwoTurns(Real(p) * Pi / 180.0); break;
+        case 51: c.End = WithinTwoTurns(Real(p) * Pi / 180.0); break;
         case 230: extrusionZ = Real(p); break;
         default: break;
         }
@@ -463,8 +473,8 @@ void DxfReader::Ellipse()
         case 40:
             // 40, 41, 42 in this order.
             ratio = Real(p);
-            start = NextValue("an ELLIPSE");
-            end = NextValue("an ELLIPSE");
+            start = WithinTwoTurns(NextValue("an ELLIPSE"));
+            end = WithinTwoTurns(NextValue("an ELLIPSE"));
             break;
         case 230: extrusion = Whole(p, -1e9, 1e9); break;
         default: break;

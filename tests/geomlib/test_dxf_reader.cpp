@@ -211,6 +211,27 @@ TEST(DxfReader, ArcWithNegativeExtrusionIsMirrored)
     EXPECT_NEAR(v.back().Y, 0.0, 1e-12);
 }
 
+// A damaged file with angles of thousands of turns once flattened each arc round and round into
+// millions of points (seconds per entity); the angles name the same directions as one turn does.
+TEST(DxfReader, AnglesOfManyTurnsGiveTheOneTurnArc)
+{
+    const auto arc = [](const char* start, const char* end) {
+        return Read(Dxf(Entities({{0, "ARC"}, {10, "0"}, {20, "0"}, {30, "0"}, {40, "1"}, {50, start}, {51, end}})));
+    };
+    const Imported plain = arc("0", "90");
+    const Imported turned = arc("3600000", "-3599910"); // 10,000 turns, then −9,999.75 turns
+    ASSERT_EQ(plain.count, 1);
+    ASSERT_EQ(turned.count, 1);
+    ASSERT_EQ(turned[1].PointCount, plain[1].PointCount);
+    EXPECT_NEAR(Vertices(turned[1]).front().X, 1.0, 1e-9);
+    EXPECT_NEAR(Vertices(turned[1]).back().Y, 1.0, 1e-9);
+
+    const Imported ellipse = Read(Dxf(Entities({{0, "ELLIPSE"}, {10, "0"}, {20, "0"}, {30, "0"}, {11, "4"},
+                                                {21, "0"}, {31, "0"}, {40, "0.5"}, {41, "0"}, {42, "62831.8"}})));
+    ASSERT_EQ(ellipse.count, 1);
+    EXPECT_LT(ellipse[1].PointCount, 1000);
+}
+
 TEST(DxfReader, EllipseArcRunsBetweenItsParameters)
 {
     // Major axis (4, 0), ratio 0.5, parameters 0 … π: the upper half.
