@@ -4,6 +4,7 @@
 
 #include "byte_io.h"
 #include "file_io.h"
+#include "layer_io.h"
 
 #include <cstring>
 
@@ -102,6 +103,7 @@ public:
         for (char& c : s) c = static_cast<char>(U8());
         return s;
     }
+    void Layers(LayerParams& p) { ok = ok && ReadLayerRecords(r_, p); }
     bool AtEnd() const { return r_.AtEnd(); }
 
 private:
@@ -129,15 +131,7 @@ std::vector<std::byte> EncodeRecovery(const Drawing& d)
     }
     for (const LayerList& l : d.LayerIndex) Ints(w, l);
     for (uint8_t b : d.LayerOrder) w.U8(b);
-    for (const zLayer& l : d.LayerPara) {
-        w.F32(l.Accel);
-        w.F32(l.StartSpeed);
-        w.F32(l.TopSpeed);
-        w.I32(l.LayerColor);
-        w.I32(l.PauseOrDensity);
-        for (uint8_t b : {l.LeadOrPause, l.LaserOffDelay, l.Power1, l.Power2, l.Ramp1, l.Ramp2, l.EngraveMode, l.NoOutput})
-            w.U8(b);
-    }
+    WriteLayerRecords(w, d.LayerPara);
     Size(w, d.DrawSize);
     w.I32(d.EngTagCount);
     for (int32_t t = 1; t <= d.EngTagCount; ++t) {
@@ -218,22 +212,7 @@ bool DecodeRecovery(std::span<const std::byte> bytes, Drawing& out)
         if (l.empty() || l[0] < 0 || static_cast<size_t>(l[0]) + 1 > l.size()) r.ok = false;
     }
     for (uint8_t& b : d.LayerOrder) b = r.U8();
-    for (zLayer& l : d.LayerPara) {
-        const auto f32 = [&] {
-            const uint32_t u = r.U32();
-            float f = 0;
-            std::memcpy(&f, &u, sizeof f);
-            return f;
-        };
-        l.Accel = f32();
-        l.StartSpeed = f32();
-        l.TopSpeed = f32();
-        l.LayerColor = r.I32();
-        l.PauseOrDensity = r.I32();
-        for (uint8_t* b : {&l.LeadOrPause, &l.LaserOffDelay, &l.Power1, &l.Power2, &l.Ramp1, &l.Ramp2, &l.EngraveMode,
-                           &l.NoOutput})
-            *b = r.U8();
-    }
+    r.Layers(d.LayerPara);
     d.DrawSize = r.Size();
     const int32_t tagCount = r.I32();
     if (!r.ok || tagCount < 0 || static_cast<uint64_t>(tagCount) > bytes.size() / 28) return false;

@@ -50,6 +50,31 @@ int32_t AddBox(Drawing& d, int layer, zSize box, uint8_t psw = 0)
     return n;
 }
 
+// A selected engraving object on engraving layer 1 whose one outline is polyline `outline`.
+void AddSelectedTag(Drawing& d, int32_t outline)
+{
+    EngravingTag tag;
+    tag.Layer = 9;
+    tag.PSW = psw::Selected;
+    tag.Index.push_back(outline);
+    tag.Count = 1;
+    d.EngTags.push_back(tag);
+    d.EngTagCount += 1;
+}
+
+// A selected bitmap with its lower-left corner at (x, y).
+void AddSelectedBitmap(Drawing& d, double x, double y, double width, double height)
+{
+    bmpEngraving bmp;
+    bmp.PSW = psw::Selected;
+    bmp.spX = x;
+    bmp.spY = y;
+    bmp.beWidth = width;
+    bmp.beHeight = height;
+    d.BmpList.push_back(bmp);
+    d.BmpCount += 1;
+}
+
 std::vector<int> Layers(const OutputForm& f)
 {
     std::vector<int> out;
@@ -317,27 +342,14 @@ TEST_F(FormFixture, SelectedOnlyNeedsASelectionOfAnyKind)
     EXPECT_FALSE(f.CornerEnabled());
 
     // A selected bitmap alone is a selection.
-    bmpEngraving bmp;
-    bmp.PSW = psw::Selected;
-    bmp.spX = 200;
-    bmp.spY = 300;
-    bmp.beWidth = 50;
-    bmp.beHeight = 10;
-    d.BmpList.push_back(bmp);
-    d.BmpCount = 1;
+    AddSelectedBitmap(d, 200, 300, 50, 10);
     EXPECT_TRUE(HasOutputSelection(d));
     d.BmpList[1].PSW |= psw::Deleted;
     EXPECT_FALSE(HasOutputSelection(d));
 
     // So is an engraving object whose tag is marked.
     const int32_t outline = AddBox(d, 0, zSize{40, 30, 500, 480}, psw::Outline | psw::Shielded);
-    EngravingTag tag;
-    tag.Layer = 9;
-    tag.PSW = psw::Selected;
-    tag.Index.push_back(outline);
-    tag.Count = 1;
-    d.EngTags.push_back(tag);
-    d.EngTagCount = 1;
+    AddSelectedTag(d, outline);
     EXPECT_TRUE(HasOutputSelection(d));
 }
 
@@ -345,21 +357,8 @@ TEST_F(FormFixture, CornerChoosesTheExtentsAndTheFilterFollowsTheBox)
 {
     AddBox(d, 1, zSize{300, 250, 400, 380}, psw::Selected);
     const int32_t outline = AddBox(d, 0, zSize{40, 30, 500, 480}, psw::Outline | psw::Shielded);
-    EngravingTag tag;
-    tag.Layer = 9;
-    tag.PSW = psw::Selected;
-    tag.Index.push_back(outline);
-    tag.Count = 1;
-    d.EngTags.push_back(tag);
-    d.EngTagCount = 1;
-    bmpEngraving bmp;
-    bmp.PSW = psw::Selected;
-    bmp.spX = 500;
-    bmp.spY = 100;
-    bmp.beWidth = 20;
-    bmp.beHeight = 5;
-    d.BmpList.push_back(bmp);
-    d.BmpCount = 1;
+    AddSelectedTag(d, outline);
+    AddSelectedBitmap(d, 500, 100, 20, 5);
 
     OutputForm f = Open();
     // Whole drawing: every live shape and bitmap, the whole-drawing filter.
