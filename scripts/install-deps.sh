@@ -8,7 +8,7 @@ packages=(
   libgl-dev libxkbcommon-dev
   libgtest-dev libgmock-dev libbenchmark-dev libdxflib-dev
   fonts-wqy-microhei
-  xvfb xdotool xauth
+  xvfb xdotool xauth python3
   desktop-file-utils dpkg-dev file
 )
 

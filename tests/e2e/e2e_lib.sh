@@ -1,7 +1,7 @@
 # Driving QXLASER from outside on a virtual X display. Source this file from a scenario:
 #
 #   source "$(dirname "$0")/e2e_lib.sh"
-#   e2e_require                      # skips (exit 77) when Xvfb or xdotool is missing
+#   e2e_require                      # skips (exit 77) when Xvfb, xdotool or python3 is missing
 #   e2e_start_display                # Xvfb on a free display number; sets DISPLAY
 #   e2e_start_app /path/QXLASER [args]   # private HOME/XDG_* folders; sets E2E_APP_PID
 #   wid=$(e2e_wait_window "Tavrin")  # waits for a window whose name matches
@@ -30,7 +30,7 @@ e2e_cleanup() {
 trap e2e_cleanup EXIT
 
 e2e_require() {
-    for tool in Xvfb xdotool; do
+    for tool in Xvfb xdotool python3; do
         if ! command -v "$tool" >/dev/null 2>&1; then
             echo "[e2e] SKIP: $tool is not installed (scripts/install-deps.sh brings it)"
             exit 77
