@@ -409,9 +409,11 @@ ReadResult MainWindow::ReadWithProgress(const std::function<ReadResult(const For
 
 OpenOutcome MainWindow::FileOpen(const QString& path)
 {
-    // The read goes into a copy, so that a file that cannot be read leaves the drawing on
-    // screen as it was.
-    Drawing read = state_.drawing;
+    // The read goes into a new drawing, so that a file that cannot be read leaves the drawing on
+    // screen as it was. Opening empties everything but the layer parameters and the extents.
+    Drawing read;
+    read.LayerPara = state_.drawing.LayerPara;
+    read.DrawSize = state_.drawing.DrawSize;
     const ReadResult r = ReadWithProgress([&](const ForeignHooks& hooks) {
         return OpenDrawing(read, state_.machine, state_.LaserLib, path.toStdString(), hooks);
     });

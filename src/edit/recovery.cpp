@@ -4,6 +4,7 @@
 
 #include "byte_io.h"
 #include "file_io.h"
+#include "layer.h"
 #include "layer_io.h"
 
 #include <cstring>
@@ -109,6 +110,29 @@ public:
 private:
     ByteReader r_;
 };
+
+// Whether every entry of a counted list (element 0 = count) names an object 1..count.
+bool EntriesWithin(const std::vector<int32_t>& list, int32_t count)
+{
+    for (int32_t i = 1; i <= list[0]; ++i) {
+        const int32_t n = list[static_cast<size_t>(i)];
+        if (n < 1 || n > count) return false;
+    }
+    return true;
+}
+
+// The decoded lists name only shapes and engraving objects that exist, so nothing that walks
+// them later reads past the arrays.
+bool IndicesValid(const Drawing& d)
+{
+    for (int layer = 0; layer < LayerCount; ++layer) {
+        if (!EntriesWithin(d.List(layer), IsEngravingLayer(layer) ? d.EngTagCount : d.PolyCount)) return false;
+    }
+    for (int32_t t = 1; t <= d.EngTagCount; ++t) {
+        if (!EntriesWithin(d.EngTags[static_cast<size_t>(t)].Index, d.PolyCount)) return false;
+    }
+    return true;
+}
 
 } // namespace
 
@@ -275,7 +299,7 @@ bool DecodeRecovery(std::span<const std::byte> bytes, Drawing& out)
         op.EngTagCountBefore = r.I32();
         d.UndoStack.push_back(std::move(op));
     }
-    if (!r.ok || !r.AtEnd()) return false;
+    if (!r.ok || !r.AtEnd() || !IndicesValid(d)) return false;
     out = std::move(d);
     return true;
 }

@@ -69,6 +69,12 @@ TEST(Recovery, DamagedBytesAreRefusedAndLeaveTheDrawing)
     huge[8] = std::byte{0xFF}; // a polyline count far beyond the bytes
     huge[11] = std::byte{0x7F};
     EXPECT_FALSE(DecodeRecovery(huge, keep));
+    // A layer list naming a shape that does not exist would be walked past the shapes later.
+    Drawing dangling = f.d;
+    dangling.List(2).push_back(dangling.PolyCount + 1);
+    dangling.List(2)[0] += 1;
+    EXPECT_FALSE(DecodeRecovery(EncodeRecovery(dangling), keep));
+    EXPECT_EQ(keep.PolyCount, 0);
     EXPECT_TRUE(DecodeRecovery(bytes, keep));
     EXPECT_EQ(keep.PolyCount, 3);
 }

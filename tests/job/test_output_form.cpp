@@ -2,6 +2,7 @@
 // selection-only output, job properties and the request handed to the generator and download.
 #include "output_form.h"
 
+#include "job_test_util.h"
 #include "layer_fields.h"
 #include "machining_array.h"
 
@@ -14,13 +15,10 @@
 namespace qx {
 namespace {
 
-// 100 steps per mm on both axes, a 1300 × 900 mm table.
+// The job tests' machine (100 steps per mm) on a 1300 × 900 mm table.
 MachineSettings Machine()
 {
-    MachineSettings m;
-    m.System.TravelPerRev = 10;
-    m.System.StepsPerRevX = 1000;
-    m.System.StepsPerRevY = 1000;
+    MachineSettings m = test::Machine();
     m.System.TableWidth = 1300;
     m.System.TableHeight = 900;
     return m;
