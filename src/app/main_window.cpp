@@ -3,7 +3,12 @@
 
 #include "canvas_widget.h"
 #include "device_panel.h"
+#include "draw_commands.h"
 #include "edit_commands.h"
+#include "layer_commands.h"
+#include "machining_commands.h"
+#include "operate_commands.h"
+#include "settings_commands.h"
 #include "recovery_keeper.h"
 #include "extents.h"
 #include "file_association.h"
@@ -91,11 +96,12 @@ constexpr ToolKey MainKeys[] = {
     {"Start", "开始"},        {"Pause", "暂停"},         {"Stop", "停止"},
 };
 
-bool IsBuilt(const QString& key)
+// Keys the main window runs itself; every other key waits for a command group to bind it.
+bool IsOwnKey(const QString& key)
 {
-    static const QStringList built{"SelAll", "SelShield", "New", "Open", "Import", "Save", "Export", "SceneMove", "SceneIn",
-                                   "SceneOut", "Panorama", "WorkArea", "Start", "Pause",  "Stop"};
-    return built.contains(key);
+    static const QStringList own{"New",       "Open",    "Import",   "Save",    "Export",   "SelAll",
+                                 "SelShield", "SceneMove", "SceneIn", "SceneOut", "Panorama", "WorkArea"};
+    return own.contains(key);
 }
 
 } // namespace
@@ -168,6 +174,37 @@ MainWindow::MainWindow(AppState& state, QWidget* parent)
     connect(device_, &DevicePanel::ShowDevicePanelRequested, this, [this] {
         if (!panel_->Layout().DeviceFiles().expanded) panel_->Toggle(3);
     });
+    BuildCommandGroups();
+}
+
+void MainWindow::BuildCommandGroups()
+{
+    draw_ = new DrawCommands(*this, state_);
+    layerCommands_ = new LayerCommands(*this, state_);
+    machining_ = new MachiningCommands(*this, state_);
+    settings_ = new SettingsCommands(*this, state_);
+    operate_ = new OperateCommands(*this, state_);
+    // A menu no group filled stays off the menu bar.
+    for (QMenu* menu : menuBar()->findChildren<QMenu*>(Qt::FindDirectChildrenOnly))
+        menu->menuAction()->setVisible(!menu->isEmpty());
+}
+
+QMenu* MainWindow::MenuNamed(const char* name) const
+{
+    for (QAction* a : menuBar()->actions()) {
+        if (QMenu* menu = a->menu(); menu && menu->objectName() == QLatin1String(name)) return menu;
+    }
+    return nullptr;
+}
+
+void MainWindow::BindKey(const QString& key, QAction* action)
+{
+    QAction* button = mainBar_->findChild<QAction*>(key, Qt::FindDirectChildrenOnly);
+    if (!button) return;
+    button->disconnect(this);
+    connect(button, &QAction::triggered, action, &QAction::trigger);
+    button->setEnabled(action->isEnabled());
+    connect(action, &QAction::enabledChanged, button, &QAction::setEnabled);
 }
 
 void MainWindow::OpenExportedJob(const QByteArray& job)
@@ -181,6 +218,7 @@ void MainWindow::OpenExportedJob(const QByteArray& job)
     setWindowTitle(QString::fromStdString(WindowCaption({})));
     CreateListItem();
     canvas_->FitDrawing();
+    emit DrawingReplaced();
 }
 
 void MainWindow::BuildMenus()
@@ -224,7 +262,13 @@ void MainWindow::BuildMenus()
     add(see, "mnuZoomIn", tr("放大(&I)"), [this] { ToolbarCommand("SceneIn"); });
     add(see, "mnuZoomOut", tr("缩小(&O)"), [this] { ToolbarCommand("SceneOut"); });
 
+    // The menus of the command groups, in their place on the bar; the groups fill them.
+    for (const auto& [name, caption] : {std::pair{"mnuDraw", "绘图(&D)"}, std::pair{"mnuOption", "选项(&P)"},
+                                        std::pair{"mnuOperate", "操作(&O)"}, std::pair{"mnuSet", "设置(&S)"}}) {
+        menuBar()->addMenu(tr(caption))->setObjectName(name);
+    }
     QMenu* help = menuBar()->addMenu(tr("帮助(&H)"));
+    help->setObjectName("mnuHelp");
     add(help, "mnuHelpAbout", tr("关于(&A)..."), &MainWindow::ShowAbout);
 }
 
@@ -237,9 +281,9 @@ void MainWindow::BuildToolbars()
         const QString key = k.key;
         QAction* a = mainBar_->addAction(ToolIcon(key), tr(k.tip));
         a->setObjectName(key);
-        a->setEnabled(IsBuilt(key));
+        a->setEnabled(IsOwnKey(key));
         if (key == "SceneMove" || key == "SceneIn" || key == "SceneOut") a->setCheckable(true);
-        connect(a, &QAction::triggered, this, [this, key] { ToolbarCommand(key); });
+        if (IsOwnKey(key)) connect(a, &QAction::triggered, this, [this, key] { ToolbarCommand(key); });
     }
 
     QToolBar* edit = new QToolBar(tr("编辑工具栏"), this);
@@ -312,9 +356,6 @@ void MainWindow::ToolbarCommand(const QString& key)
     else if (key == "SceneMove") toggleTool(ViewTool::Pan);
     else if (key == "SceneIn") toggleTool(ViewTool::ZoomIn);
     else if (key == "SceneOut") toggleTool(ViewTool::ZoomOut);
-    else if (key == "Start") device_->StartJob();
-    else if (key == "Pause") device_->PauseJob();
-    else if (key == "Stop") device_->StopJob();
     else if (key == "SelAll") edit_->SelectAll();
     else if (key == "SelShield") edit_->SelectShielded();
     else if (key == "Panorama") {
@@ -431,6 +472,7 @@ OpenOutcome MainWindow::FileOpen(const QString& path)
     setWindowTitle(QString::fromStdString(WindowCaption(path.toStdString())));
     CreateListItem();
     canvas_->FitDrawing();
+    emit DrawingReplaced();
     return outcome;
 }
 
@@ -485,6 +527,7 @@ void MainWindow::NewDrawing()
     setWindowTitle(QString::fromStdString(WindowCaption({})));
     CreateListItem();
     canvas_->FitDrawing();
+    emit DrawingReplaced();
 }
 
 void MainWindow::Open()
@@ -640,6 +683,7 @@ void MainWindow::BuildEditCommands()
         CreateListItem();
         canvas_->FitDrawing();
         canvas_->setFocus();
+        emit DrawingReplaced();
     });
 }
 

@@ -23,7 +23,12 @@ namespace qx {
 
 class CanvasWidget;
 class DevicePanel;
+class DrawCommands;
 class EditCommands;
+class LayerCommands;
+class MachiningCommands;
+class OperateCommands;
+class SettingsCommands;
 class RecoveryKeeper;
 class SidePanel;
 
@@ -53,8 +58,20 @@ public:
     void ImportPath(const QString& path);
     SidePanel* Panel() const { return panel_; }
     DevicePanel* Device() const { return device_; }
+    // The menu-bar menu with this object name ("mnuFile", "mnuEdit", "mnuSee", "mnuDraw",
+    // "mnuOption", "mnuOperate", "mnuSet", "mnuHelp"), or nullptr.
+    QMenu* MenuNamed(const char* name) const;
+    // The main-toolbar key runs action and is enabled exactly while action is: one command,
+    // one enabled state, whether it is started from a menu, a popup or the toolbar.
+    void BindKey(const QString& key, QAction* action);
+    AppState& State() { return state_; }
     // Where the desktop registration is written (the user's XDG data folder by default).
     void SetXdgDataHome(std::filesystem::path dir) { xdgDataHome_ = std::move(dir); }
+
+signals:
+    // The drawing was replaced (New, Open, an exported job, a restored recovery file): state that
+    // belongs to the old drawing (open modeless dialogs, array settings) is dropped.
+    void DrawingReplaced();
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -89,6 +106,8 @@ private:
     void FollowSystemParameters();
     // The edit menu, its keys and dialogs.
     void BuildEditCommands();
+    // The command groups built on the edit core, each with its menu entries and toolbar keys.
+    void BuildCommandGroups();
 
     AppState& state_;
     CanvasWidget* canvas_ = nullptr;
@@ -96,6 +115,11 @@ private:
     DevicePanel* device_ = nullptr;
     EditCommands* edit_ = nullptr;
     RecoveryKeeper* recovery_ = nullptr;
+    DrawCommands* draw_ = nullptr;
+    LayerCommands* layerCommands_ = nullptr;
+    MachiningCommands* machining_ = nullptr;
+    SettingsCommands* settings_ = nullptr;
+    OperateCommands* operate_ = nullptr;
     QLabel* progressLabel_ = nullptr;
     QLabel* statusPanels_[5] = {nullptr, nullptr, nullptr, nullptr, nullptr};
     QString currentFile_;

@@ -1,0 +1,10 @@
+#include "settings_commands.h"
+
+#include "app_state.h"
+#include "main_window.h"
+
+namespace qx {
+
+SettingsCommands::SettingsCommands(MainWindow& window, AppState& state) : QObject(&window), window_(window), state_(state) {}
+
+} // namespace qx
