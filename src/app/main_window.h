@@ -65,6 +65,9 @@ public:
     // one enabled state, whether it is started from a menu, a popup or the toolbar.
     void BindKey(const QString& key, QAction* action);
     AppState& State() { return state_; }
+    // Table, grid and fit follow the system parameters after a controller has sent them or the
+    // operator changed them.
+    void FollowSystemParameters();
     // Where the desktop registration is written (the user's XDG data folder by default).
     void SetXdgDataHome(std::filesystem::path dir) { xdgDataHome_ = std::move(dir); }
 
@@ -102,8 +105,6 @@ private:
     void ToolbarCommand(const QString& key);
     // Writes the .qxl association for a program that no installed desktop entry starts.
     void RegisterUninstalledProgram();
-    // Table, grid and fit follow the system parameters after a controller has sent them.
-    void FollowSystemParameters();
     // The edit menu, its keys and dialogs.
     void BuildEditCommands();
     // The command groups built on the edit core, each with its menu entries and toolbar keys.

@@ -1,0 +1,4 @@
+#include "bitmap_props.h"
+
+namespace qx {
+} // namespace qx

@@ -1,0 +1,4 @@
+#include "layer_assign.h"
+
+namespace qx {
+} // namespace qx
