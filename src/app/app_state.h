@@ -16,6 +16,9 @@ struct AppState {
     MachineSettings machine;
     dqkLaser LaserLib;
     int DrawLayer = 0; // cut layer new shapes are drawn on
+    // A layer colour changed in an open cut or engraving dialog: 0 none, 1 changed, 2 confirmed
+    // (the pictures and pens are rebuilt when that dialog closes).
+    int ColorChanged = 0;
 };
 
 } // namespace qx
