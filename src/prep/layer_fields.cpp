@@ -28,12 +28,13 @@ double PercentFromByte(uint8_t value) { return std::nearbyint(value / 2.55 * 10)
 
 uint8_t ByteFromPercent(double percent) { return WholeByte(percent * 2.55); }
 
-double DensityFromSteps(int32_t steps, double pulsePerMmX) { return pulsePerMmX != 0 ? steps / pulsePerMmX : 0.0; }
+double DensityFromSteps(int32_t steps, double pulsePerMmY) { return pulsePerMmY != 0 ? steps / pulsePerMmY : 0.0; }
 
-int32_t StepsFromDensity(double mm, double pulsePerMmX)
+int32_t StepsFromDensity(double mm, double pulsePerMmY)
 {
-    const double r = std::nearbyint(mm * pulsePerMmX);
+    const double r = std::nearbyint(mm * pulsePerMmY);
     if (!(r > std::numeric_limits<int32_t>::min() && r < std::numeric_limits<int32_t>::max())) return 0;
+    if (r == 0 && mm * pulsePerMmY > 0) return 1;
     return static_cast<int32_t>(r);
 }
 
@@ -42,6 +43,9 @@ std::optional<std::string> CheckField(const std::string& text, FieldRange range)
     const std::optional<double> v = ParseNumber(text);
     if (range == FieldRange::Positive) {
         if (!v || !(*v > 0)) return std::string(MustBePositiveText);
+    } else if (range == FieldRange::Byte) {
+        // Stored rounded half to even, so 255.4 is still a byte and 255.5 is not.
+        if (!v || !(std::nearbyint(*v) >= 0 && std::nearbyint(*v) <= 255)) return std::string(ByteRangeTipText);
     } else if (!v || *v < 0 || *v > 100) {
         return std::string(MustBePercentText);
     }
@@ -53,7 +57,55 @@ std::string LayerCaption(int layer)
     return IsEngravingLayer(layer) ? "雕刻层" + std::to_string(layer - FirstEngravingLayer) : "切割层" + std::to_string(layer);
 }
 
-LayerParamFields LoadLayerFields(const LayerParams& params, int layer, double pulsePerMmX)
+std::string LayerDialogCaption(int layer) { return layer == MixedLayer ? MixedLayerCaptionText : LayerCaption(layer); }
+
+const std::vector<LayerFieldSpec>& LayerFieldTable()
+{
+    using enum FieldRange;
+    static const std::vector<LayerFieldSpec> table{
+        {"Text1(0)", "初 速 度(mm/s)：", LayerPanel::Cut, 0, Positive},
+        {"Text1(1)", "加速度(mm/s^2)：", LayerPanel::Cut, 1, Positive},
+        {"Text1(2)", "最高速度(mm/s)：", LayerPanel::Cut, 2, Positive},
+        {"Text1(3)", "激 光 功 率 1：", LayerPanel::Cut, 3, Percent},
+        {"Text1(4)", "激光变化率 1：", LayerPanel::Cut, 4, Percent},
+        {"Text1(5)", "激 光 功 率 2：", LayerPanel::Cut, 5, Percent},
+        {"Text1(6)", "激光变化率 2：", LayerPanel::Cut, 6, Percent},
+        {"Text1(7)", "出 光 提 前：", LayerPanel::Cut, 7, Byte},
+        {"Text1(8)", "关 光 延 时：", LayerPanel::Cut, 8, Byte},
+        {"Text2(0)", "初 速 度(mm/s)：", LayerPanel::Engraving, 0, Positive},
+        {"Text2(1)", "加速度(mm/s^2)：", LayerPanel::Engraving, 1, Positive},
+        {"Text2(2)", "最高速度(mm/s)：", LayerPanel::Engraving, 2, Positive},
+        {"Text2(3)", "激 光 功 率 1：", LayerPanel::Engraving, 3, Percent},
+        {"Text2(4)", "激 光 功 率 2：", LayerPanel::Engraving, 4, Percent},
+        {"Text2(5)", "雕 刻 密 度：", LayerPanel::Engraving, 5, Positive},
+        {"Text1(9)", "初 速 度(mm/s)：", LayerPanel::Idle, 9, Positive},
+        {"Text1(10)", "加速度(mm/s^2)：", LayerPanel::Idle, 10, Positive},
+        {"Text1(11)", "最高速度(mm/s)：", LayerPanel::Idle, 11, Positive},
+    };
+    return table;
+}
+
+bool LayerFieldActive(const LayerFieldSpec& spec, int layer)
+{
+    switch (spec.panel) {
+    case LayerPanel::Cut: return layer < CutLayerCount;
+    case LayerPanel::Engraving: return IsEngravingLayer(layer);
+    case LayerPanel::Idle: return true;
+    }
+    return false;
+}
+
+std::string& FieldText(LayerParamFields& f, const LayerFieldSpec& spec)
+{
+    return spec.panel == LayerPanel::Engraving ? f.text2[static_cast<size_t>(spec.index)] : f.text1[static_cast<size_t>(spec.index)];
+}
+
+const std::string& FieldText(const LayerParamFields& f, const LayerFieldSpec& spec)
+{
+    return spec.panel == LayerPanel::Engraving ? f.text2[static_cast<size_t>(spec.index)] : f.text1[static_cast<size_t>(spec.index)];
+}
+
+LayerParamFields LoadLayerFields(const LayerParams& params, int layer, double pulsePerMmY)
 {
     LayerParamFields f;
     f.layer = layer;
@@ -79,7 +131,7 @@ LayerParamFields LoadLayerFields(const LayerParams& params, int layer, double pu
         f.text2[2] = Show(r.TopSpeed);
         f.text2[3] = Show(PercentFromByte(r.Power1));
         f.text2[4] = Show(PercentFromByte(r.Power2));
-        f.text2[5] = Show(DensityFromSteps(r.PauseOrDensity, pulsePerMmX));
+        f.text2[5] = Show(DensityFromSteps(r.PauseOrDensity, pulsePerMmY));
         f.combo1Mode = r.EngraveMode & 1;
         f.check3Output = r.NoOutput == 0;
         f.check4Pause = (r.LeadOrPause & 1) != 0;
@@ -93,34 +145,14 @@ LayerParamFields LoadLayerFields(const LayerParams& params, int layer, double pu
 std::vector<FieldError> ValidateLayerFields(const LayerParamFields& f)
 {
     std::vector<FieldError> errors;
-    auto check = [&](const char* name, const std::string& text, FieldRange range) {
-        if (auto message = CheckField(text, range)) errors.push_back(FieldError{name, *message});
-    };
-    if (f.layer < CutLayerCount) {
-        check("Text1(0)", f.text1[0], FieldRange::Positive);
-        check("Text1(1)", f.text1[1], FieldRange::Positive);
-        check("Text1(2)", f.text1[2], FieldRange::Positive);
-        check("Text1(3)", f.text1[3], FieldRange::Percent);
-        check("Text1(4)", f.text1[4], FieldRange::Percent);
-        check("Text1(5)", f.text1[5], FieldRange::Percent);
-        check("Text1(6)", f.text1[6], FieldRange::Percent);
-        check("Text1(7)", f.text1[7], FieldRange::Percent);
-        check("Text1(8)", f.text1[8], FieldRange::Percent);
-    } else if (IsEngravingLayer(f.layer)) {
-        check("Text2(0)", f.text2[0], FieldRange::Positive);
-        check("Text2(1)", f.text2[1], FieldRange::Positive);
-        check("Text2(2)", f.text2[2], FieldRange::Positive);
-        check("Text2(3)", f.text2[3], FieldRange::Percent);
-        check("Text2(4)", f.text2[4], FieldRange::Percent);
-        check("Text2(5)", f.text2[5], FieldRange::Positive);
+    for (const LayerFieldSpec& spec : LayerFieldTable()) {
+        if (!LayerFieldActive(spec, f.layer)) continue;
+        if (auto message = CheckField(FieldText(f, spec), spec.range)) errors.push_back(FieldError{spec.name, *message});
     }
-    check("Text1(9)", f.text1[9], FieldRange::Positive);
-    check("Text1(10)", f.text1[10], FieldRange::Positive);
-    check("Text1(11)", f.text1[11], FieldRange::Positive);
     return errors;
 }
 
-void StoreLayerFields(const LayerParamFields& f, LayerParams& params, double pulsePerMmX)
+void StoreLayerFields(const LayerParamFields& f, LayerParams& params, double pulsePerMmY)
 {
     zLayer& r = params[static_cast<size_t>(f.layer)];
     if (f.layer < CutLayerCount) {
@@ -143,7 +175,7 @@ void StoreLayerFields(const LayerParamFields& f, LayerParams& params, double pul
         r.TopSpeed = static_cast<float>(Value(f.text2[2]));
         r.Power1 = ByteFromPercent(Value(f.text2[3]));
         r.Power2 = ByteFromPercent(Value(f.text2[4]));
-        r.PauseOrDensity = StepsFromDensity(Value(f.text2[5]), pulsePerMmX);
+        r.PauseOrDensity = StepsFromDensity(Value(f.text2[5]), pulsePerMmY);
         r.EngraveMode = static_cast<uint8_t>(f.combo1Mode & 1);
         r.NoOutput = f.check3Output ? 0 : 1;
         r.LeadOrPause = f.check4Pause ? 1 : 0;

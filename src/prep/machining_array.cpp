@@ -20,6 +20,8 @@ int16_t ClampCount(double v)
 
 std::string TwoDecimals(double v) { return FormatNumber(std::nearbyint(v * 100) / 100); }
 
+bool Blank(const std::string& text) { return text.find_first_not_of(" \t") == std::string::npos; }
+
 } // namespace
 
 double LeadingValue(const std::string& text)
@@ -75,6 +77,10 @@ void ArrayDialog::UpdateTotalHeight()
 
 void ArrayDialog::SetText1(const std::string& text)
 {
+    if (Blank(text)) {
+        text1.clear();
+        return;
+    }
     settings_.ArrayCols = ClampCount(LeadingValue(text));
     text1 = std::to_string(settings_.ArrayCols); // the clamped value is written back
     UpdateTotalWidth();
@@ -82,9 +88,23 @@ void ArrayDialog::SetText1(const std::string& text)
 
 void ArrayDialog::SetText2(const std::string& text)
 {
+    if (Blank(text)) {
+        text2.clear();
+        return;
+    }
     settings_.ArrayRows = ClampCount(LeadingValue(text));
     text2 = std::to_string(settings_.ArrayRows);
     UpdateTotalHeight();
+}
+
+void ArrayDialog::LeaveText1()
+{
+    if (Blank(text1)) SetText1("1");
+}
+
+void ArrayDialog::LeaveText2()
+{
+    if (Blank(text2)) SetText2("1");
 }
 
 void ArrayDialog::SetText4(const std::string& text)

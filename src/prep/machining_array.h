@@ -44,8 +44,12 @@ public:
     std::string totalWidth;  // "总宽度："
     std::string totalHeight; // "总高度："
 
+    // A count is clamped to 1 … 254 and written back at once; an emptied box is left empty while
+    // the operator types and stores 1 when the focus leaves it (LeaveText1/LeaveText2).
     void SetText1(const std::string& text);
     void SetText2(const std::string& text);
+    void LeaveText1();
+    void LeaveText2();
     void SetText4(const std::string& text);
     void SetText5(const std::string& text);
     void SetText3(const std::string& text) { text3 = text; }

@@ -33,6 +33,20 @@ TEST(MachiningArray, CountsAreClampedAndTotalsFollow)
     EXPECT_EQ(settings.ArrayColGap, 10);
     EXPECT_EQ(dlg.totalWidth, "600"); // 12 × (40 + 10)
     EXPECT_GT(redraws, 0);
+
+    // Emptying the box to type a new count leaves it empty; leaving it empty stores 1.
+    dlg.SetText1("");
+    EXPECT_EQ(dlg.text1, "");
+    EXPECT_EQ(settings.ArrayCols, 12);
+    dlg.LeaveText1();
+    EXPECT_EQ(dlg.text1, "1");
+    EXPECT_EQ(settings.ArrayCols, 1);
+    dlg.SetText2(" ");
+    dlg.LeaveText2();
+    EXPECT_EQ(dlg.text2, "1");
+    dlg.SetText2("3");
+    dlg.LeaveText2(); // a number stays as typed
+    EXPECT_EQ(settings.ArrayRows, 3);
 }
 
 TEST(MachiningArray, AutoFillFitsTheMaterial)

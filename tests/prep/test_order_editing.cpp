@@ -196,6 +196,9 @@ TEST(LayerFields, ConvertPercentAndDensity)
     EXPECT_DOUBLE_EQ(PercentFromByte(255), 100);
     EXPECT_EQ(StepsFromDensity(0.1, 266.6666667), 27);
     EXPECT_NEAR(DensityFromSteps(27, 266.6666667), 0.10125, 1e-9);
+    // A fine spacing on a coarse axis is still one step, never 0 (all lines on one spot).
+    EXPECT_EQ(StepsFromDensity(0.001, 100), 1);
+    EXPECT_EQ(StepsFromDensity(0, 100), 0);
 }
 
 TEST(LayerFields, CheckTextsAgainstTheirRanges)
@@ -209,6 +212,10 @@ TEST(LayerFields, CheckTextsAgainstTheirRanges)
         {"-3", FieldRange::Positive, MustBePositiveText}, {"abc", FieldRange::Positive, MustBePositiveText},
         {"", FieldRange::Percent, MustBePercentText}, {"0", FieldRange::Percent, nullptr},
         {"100", FieldRange::Percent, nullptr},       {"100.1", FieldRange::Percent, MustBePercentText},
+        // Lead and off delay are whole bytes, checked as they are stored (rounded half to even).
+        {"255", FieldRange::Byte, nullptr},          {"255.4", FieldRange::Byte, nullptr},
+        {"255.5", FieldRange::Byte, ByteRangeTipText}, {"-0.4", FieldRange::Byte, nullptr},
+        {"-1", FieldRange::Byte, ByteRangeTipText},  {"x", FieldRange::Byte, ByteRangeTipText},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
@@ -227,6 +234,7 @@ TEST(LayerFields, StoreWritesOnlyThePanelOfTheLayerAndTheIdleSpeeds)
     EXPECT_EQ(cut.text1[0], "8");
     cut.text1[3] = "10";
     cut.text1[7] = "12.5";
+    cut.text1[8] = "200"; // beyond percent, within a byte
     cut.check1Output = false;
     cut.check2Pause = true;
     cut.text1[11] = "600";
@@ -234,6 +242,7 @@ TEST(LayerFields, StoreWritesOnlyThePanelOfTheLayerAndTheIdleSpeeds)
     StoreLayerFields(cut, params, ppm);
     EXPECT_EQ(params[3].Power1, 26);
     EXPECT_EQ(params[3].LeadOrPause, 12);
+    EXPECT_EQ(params[3].LaserOffDelay, 200);
     EXPECT_EQ(params[3].NoOutput, 1);
     EXPECT_EQ(params[3].PauseOrDensity, 1);
     EXPECT_EQ(params[11].TopSpeed, 600.0f);
@@ -263,6 +272,28 @@ TEST(LayerFields, StoreWritesOnlyThePanelOfTheLayerAndTheIdleSpeeds)
     EXPECT_EQ(params[9].LeadOrPause, 1);
     EXPECT_EQ(LayerCaption(9), "雕刻层1");
     EXPECT_EQ(LayerCaption(2), "切割层2");
+    EXPECT_EQ(LayerDialogCaption(11), "混合层");
+}
+
+TEST(LayerFields, ValidationFollowsTheBoxesTheLayerShows)
+{
+    LayerParams params = DefaultLayerParams();
+    struct Case {
+        int layer;
+        std::vector<std::string> expected; // boxes failing when every box holds "0"
+    } cases[] = {
+        {3, {"Text1(0)", "Text1(1)", "Text1(2)", "Text1(9)", "Text1(10)", "Text1(11)"}},
+        {11, {"Text1(9)", "Text1(10)", "Text1(11)"}}, // the mixed layer's cut boxes are disabled
+        {9, {"Text2(0)", "Text2(1)", "Text2(2)", "Text2(5)", "Text1(9)", "Text1(10)", "Text1(11)"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.layer);
+        LayerParamFields f = LoadLayerFields(params, c.layer, 100);
+        for (const LayerFieldSpec& spec : LayerFieldTable()) FieldText(f, spec) = "0";
+        std::vector<std::string> failed;
+        for (const FieldError& e : ValidateLayerFields(f)) failed.push_back(e.field);
+        EXPECT_EQ(failed, c.expected);
+    }
 }
 
 } // namespace
