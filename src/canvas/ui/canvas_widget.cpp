@@ -484,6 +484,26 @@ void CanvasWidget::mousePressEvent(QMouseEvent* event)
     }
 }
 
+void CanvasWidget::mouseDoubleClickEvent(QMouseEvent* event)
+{
+    if (event->button() == Qt::LeftButton && !edit_.CommandRunning() && tool_ == ViewTool::Idle) {
+        emit DoubleClicked();
+        return;
+    }
+    mousePressEvent(event);
+}
+
+void CanvasWidget::DrawOnce(const std::vector<QLine>& segments, const QColor& color)
+{
+    if (backing_.isNull()) return;
+    {
+        QPainter p(&backing_);
+        p.setPen(QPen(color, 1));
+        for (const QLine& l : segments) p.drawLine(l);
+    }
+    update();
+}
+
 void CanvasWidget::mouseReleaseEvent(QMouseEvent* event)
 {
     const QPoint pos = event->position().toPoint();

@@ -10,6 +10,7 @@
 
 #include <QElapsedTimer>
 #include <QImage>
+#include <QLine>
 #include <QPen>
 #include <QTimer>
 #include <QWidget>
@@ -51,6 +52,9 @@ public:
 
     const ViewState& View() const { return view_; }
     void SetPointer(int x, int y);
+    // Draws pixel segments straight into the picture on screen; they stay until the next full
+    // redraw (the engraving scan-line preview).
+    void DrawOnce(const std::vector<QLine>& segments, const QColor& color);
     bool RedrawBusy() const { return renderTimer_.isActive(); }
     // Draws everything at once into an image of the given size (for tests and snapshots).
     QImage RenderNow(QSize size);
@@ -79,6 +83,8 @@ signals:
     void EditMenuRequested(const QPoint& globalPos);
     void ScaleDialogRequested();
     void ArrayDialogRequested();
+    // A left double click while no command and no view tool runs (it picks nothing itself).
+    void DoubleClicked();
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -87,6 +93,7 @@ protected:
     void mouseMoveEvent(QMouseEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
