@@ -1,6 +1,7 @@
 // The prompt state machine over EditCommand/EditStep.
 #include "command.h"
 
+#include "draw_tools.h"
 #include "edit_texts.h"
 #include "expression.h"
 #include "extents.h"
@@ -64,6 +65,7 @@ std::optional<double> PartValue(const EditState& s, const std::string& part, dou
 std::string PromptText(const EditState& s)
 {
     if (!s.CommandRunning()) return {};
+    if (s.EditCommand >= cmd::FirstDrawingTool) return DrawingPrompt(s.EditStep);
     switch (s.EditStep) {
     case 0: return s.EditCommand <= cmd::Rotate ? text::PromptBasePoint : "";
     case 1: return text::PromptDistance;
@@ -103,6 +105,7 @@ EditEffect PointerPress(Drawing& d, EditState& s, zPoint world)
 {
     EditEffect e;
     if (!s.CommandRunning()) return e;
+    if (s.EditCommand >= cmd::FirstDrawingTool) return DrawingPress(d, s, world);
     switch (s.EditStep) {
     case 0:
         if (s.EditCommand <= cmd::Rotate) return BaseFixed(d, s, world.X, world.Y, false);
@@ -123,6 +126,11 @@ EditEffect PointerPress(Drawing& d, EditState& s, zPoint world)
 void PointerMove(EditState& s, zPoint world)
 {
     if (!s.CommandRunning()) return;
+    if (s.EditCommand >= cmd::FirstDrawingTool) {
+        s.Draw.Pointer = world;
+        s.Draw.PointerSeen = true;
+        return;
+    }
     if (s.EditStep == 1 || s.EditStep == 2) {
         s.Op.MoveX = world.X - s.Op.BasePointX;
         s.Op.MoveY = world.Y - s.Op.BasePointY;
@@ -180,6 +188,7 @@ bool TypeChar(EditState& s, char c)
 EditEffect EvaluateCommandLine(Drawing& d, EditState& s)
 {
     EditEffect e;
+    if (s.EditCommand >= cmd::FirstDrawingTool) return DrawingCommandLine(d, s);
     if (!s.CommandRunning() || s.EditStep > 3 || (s.EditStep == 0 && s.EditCommand > cmd::Rotate)) return e;
     const std::string& line = s.CommandLine;
     if (line.empty()) {

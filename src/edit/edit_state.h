@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace qx {
 
@@ -22,7 +23,44 @@ inline constexpr uint8_t Array = 7;
 inline constexpr uint8_t Delete = 8;          // undo records only
 inline constexpr uint8_t PlaceImported = 9;
 inline constexpr uint8_t FirstDrawingTool = 10;
+inline constexpr uint8_t Line = 10;
+inline constexpr uint8_t Rectangle = 11;
+inline constexpr uint8_t Arc = 12;     // three-point arc
+inline constexpr uint8_t Circle = 13;  // centre and radius
+inline constexpr uint8_t Ellipse = 14; // centre, semi-axes and angles
 } // namespace cmd
+
+// Prompt steps of the drawing tools (EditStep).
+namespace step {
+inline constexpr uint8_t LineStart = 16;
+inline constexpr uint8_t LineNext = 17;
+inline constexpr uint8_t RectFirst = 18;
+inline constexpr uint8_t RectSecond = 19;
+inline constexpr uint8_t ArcStart = 20;
+inline constexpr uint8_t ArcEnd = 21;
+inline constexpr uint8_t ArcPoint = 22;
+inline constexpr uint8_t CircleCentre = 23;
+inline constexpr uint8_t EllipseCentre = 24;
+inline constexpr uint8_t EllipseAxes = 25;
+inline constexpr uint8_t CircleRadius = 26;
+inline constexpr uint8_t EllipseStart = 27;
+inline constexpr uint8_t EllipseEnd = 28;
+} // namespace step
+
+// Construction state of the running drawing tool (world mm, radians).
+struct DrawState {
+    uint8_t Layer = 0;          // cut layer of the new shapes
+    float MinLine = 0.0064f;    // chord tolerance of the flattening, mm²
+    zPoint S, E, M;             // line/rectangle/arc points; C = the centre
+    zPoint C;
+    double A = 0.0, B = 0.0;    // ellipse semi-axes
+    double StartE = 0.0;        // ellipse start (parametric angle)
+    zPoint Pointer;             // last pointer position (after snapping)
+    bool PointerSeen = false;
+    std::vector<zPoint> SnapPoints;
+    bool Snapped = false;       // the pointer sits on SnapAt
+    zPoint SnapAt;
+};
 
 struct EditState {
     uint8_t EditCommand = cmd::None;
@@ -36,6 +74,7 @@ struct EditState {
     zSize SelectionExtents;       // selected polylines and bitmaps; zeros when none
     int32_t CurrentShape = 0;     // the shape whose start marker is shown
     std::string CommandLine;      // typed input of the prompt
+    DrawState Draw;               // the running drawing tool
 
     bool CommandRunning() const { return EditCommand != cmd::None; }
     // A command or a view tool is active.

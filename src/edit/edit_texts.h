@@ -18,4 +18,18 @@ inline constexpr const char* PromptDistance = "请输入两轴的移动距离[X,
 inline constexpr const char* PromptInsertion = "请输入插入点坐标[X,Y]或[移动距离(D)]<基点>：";
 inline constexpr const char* PromptAngle = "请输入旋转角度<0>：";
 
+// Drawing tools.
+inline constexpr const char* PromptStartPoint = "请指定一个起点坐标[X,Y]：";
+inline constexpr const char* PromptNextPoint = "请指定下一个点坐标[X,Y]：";
+inline constexpr const char* PromptRectCorner = "请指定矩形对角坐标[X,Y]：";
+inline constexpr const char* PromptArcStart = "请指定一个圆弧起点坐标[X,Y]：";
+inline constexpr const char* PromptArcEnd = "请指定一个圆弧终点坐标[X,Y]：";
+inline constexpr const char* PromptArcPoint = "请指定圆弧任一点坐标[X,Y]：";
+inline constexpr const char* PromptCircleCentre = "请指定圆心坐标[X,Y]：";
+inline constexpr const char* PromptEllipseCentre = "请指定椭圆心坐标[X,Y]：";
+inline constexpr const char* PromptEllipseAxes = "请指定水平轴A和垂直轴B的长度[A,B]：";
+inline constexpr const char* PromptCircleRadius = "请指定圆的半径长度：";
+inline constexpr const char* PromptEllipseStartAngle = "请指定椭圆的起角：";
+inline constexpr const char* PromptEllipseEndAngle = "请指定椭圆的终角：";
+
 } // namespace qx::text

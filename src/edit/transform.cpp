@@ -39,27 +39,18 @@ void TruncateAdditions(Drawing& d, int32_t polyCount, int32_t tagCount)
     tagCount = std::clamp(tagCount, 0, d.EngTagCount);
     d.PolyLines.resize(static_cast<size_t>(polyCount) + 1);
     d.PolyCount = polyCount;
-    d.EngTags.resize(static_cast<size_t>(tagCount) + 1);
-    d.EngTagCount = tagCount;
+    // Outlines that go leave their tags; emptied tags go with them.
+    DropAddedOutlines(d, polyCount, tagCount);
     for (int layer = 0; layer < LayerCount; ++layer) {
         LayerList& list = d.List(layer);
         LayerList kept(1, 0);
         for (int32_t i = 1; i <= list[0] && i < static_cast<int32_t>(list.size()); ++i) {
             const int32_t m = list[static_cast<size_t>(i)];
-            const bool gone = IsEngravingLayer(layer) ? (m > tagCount) : (m > polyCount);
+            const bool gone = IsEngravingLayer(layer) ? (m > d.EngTagCount) : (m > polyCount);
             if (!gone) kept.push_back(m);
         }
         kept[0] = static_cast<int32_t>(kept.size()) - 1;
         list = std::move(kept);
-    }
-    for (int32_t t = 1; t <= d.EngTagCount; ++t) {
-        EngravingTag& tag = d.EngTags[static_cast<size_t>(t)];
-        std::vector<int32_t> index(1, 0);
-        for (int32_t i = 1; i <= tag.Count && i < static_cast<int32_t>(tag.Index.size()); ++i) {
-            if (tag.Index[static_cast<size_t>(i)] <= polyCount) index.push_back(tag.Index[static_cast<size_t>(i)]);
-        }
-        tag.Count = static_cast<int32_t>(index.size()) - 1;
-        tag.Index = std::move(index);
     }
     std::vector<int32_t> sel(1, 0);
     for (int32_t i = 1; i <= d.SelCount; ++i) {
@@ -381,6 +372,7 @@ EditEffect CancelCommand(Drawing& d, EditState& s)
     }
     s.EditCommand = cmd::None;
     s.Op = zOperation{};
+    s.Draw = DrawState{};
     s.CommandLine.clear();
     e.redraw = e.promptChanged = true;
     return e;
