@@ -4,6 +4,7 @@
 #include "cjk_font.h"
 #include "bitmap_picture.h"
 #include "command.h"
+#include "draw_tools.h"
 #include "raster_lines.h"
 #include "selection.h"
 
@@ -377,6 +378,11 @@ void CanvasWidget::DrawOverlays(QPainter& p)
         p.setBrush(Qt::NoBrush);
         p.drawRect(QRect(dragAnchor_, dragPointer_).normalized());
     }
+    DrawStartMarker(p);
+    if (edit_.EditCommand >= cmd::FirstDrawingTool) {
+        DrawRubberFigures(p);
+        return;
+    }
     if (!edit_.CommandRunning() || edit_.Op.ShapeList.empty() || edit_.EditStep < 1 || edit_.EditStep > 3) return;
     // Preview copies from the untouched shapes and the operation as it stands, in world units,
     // so panning and zooming during the command keep them right.
@@ -408,6 +414,60 @@ void CanvasWidget::DrawOverlays(QPainter& p)
     p.setPen(QPen(Qt::red, 1));
     p.drawLine(base.col - 5, base.row, base.col + 5, base.row);
     p.drawLine(base.col, base.row - 5, base.col, base.row + 5);
+}
+
+QPointF CanvasWidget::PixelOf(zPoint w) const
+{
+    return QPointF(view_.ViewOriginX + w.X * view_.ViewScale, view_.ViewOriginY - w.Y * view_.ViewScale);
+}
+
+void CanvasWidget::DrawRubberFigures(QPainter& p)
+{
+    // Rubber figures invert what lies under them, so they show on any background.
+    p.save();
+    p.setCompositionMode(QPainter::CompositionMode_Difference);
+    p.setPen(QPen(Qt::white, 1));
+    p.setBrush(Qt::NoBrush);
+    std::vector<QPointF> pts;
+    for (const std::vector<zPoint>& figure : RubberFigures(edit_)) {
+        pts.clear();
+        for (const zPoint& w : figure) pts.push_back(PixelOf(w));
+        if (pts.size() >= 2) p.drawPolyline(pts.data(), static_cast<int>(pts.size()));
+    }
+    p.restore();
+    if (edit_.Draw.Snapped) {
+        // The snap point under the pointer: a small square around it.
+        const QPointF at = PixelOf(edit_.Draw.SnapAt);
+        p.setPen(QPen(Qt::black, 1));
+        p.setBrush(Qt::NoBrush);
+        p.drawRect(QRectF(at.x() - 3, at.y() - 3, 6, 6));
+    }
+}
+
+void CanvasWidget::DrawStartMarker(QPainter& p)
+{
+    // Start point and direction of the current shape: a green cross and a red circle on its
+    // first point and a thick red stroke along its first segment.
+    const int32_t n = edit_.CurrentShape;
+    if (n < 1 || n > drawing_.PolyCount) return;
+    const zPolyLine& poly = drawing_.Poly(n);
+    if (poly.PointCount < 2 || poly.PointXY.size() < 3) return;
+    const zPoint a = poly.PointXY[1], b = poly.PointXY[2];
+    const double len = std::hypot(b.X - a.X, b.Y - a.Y);
+    if (len == 0.0 || !std::isfinite(len)) return;
+    const PixelPoint c = ToPixel(view_, a.X, a.Y);
+    const QPointF at(c.col, c.row);
+    p.save();
+    p.setRenderHint(QPainter::Antialiasing, true);
+    p.setBrush(Qt::NoBrush);
+    p.setPen(QPen(QColor(0, 160, 0), 2));
+    p.drawLine(at + QPointF(0, -12), at + QPointF(0, 12));
+    p.drawLine(at + QPointF(-12, 0), at + QPointF(12, 0));
+    p.setPen(QPen(Qt::red, 1));
+    p.drawEllipse(at, 8, 8);
+    p.setPen(QPen(QColor(255, 0, 0, 160), 5, Qt::SolidLine, Qt::FlatCap));
+    p.drawLine(at, at + QPointF(30 * (b.X - a.X) / len, -30 * (b.Y - a.Y) / len));
+    p.restore();
 }
 
 void CanvasWidget::resizeEvent(QResizeEvent*)
@@ -443,7 +503,8 @@ void CanvasWidget::mouseMoveEvent(QMouseEvent* event)
     }
     if (edit_.CommandRunning()) {
         if (!text1_->hasFocus()) setFocus();
-        PointerMove(edit_, w);
+        const zPoint at = edit_.EditCommand >= cmd::FirstDrawingTool ? SnapPointer(edit_, w, view_.ViewScale) : w;
+        PointerMove(edit_, at);
         update();
     } else if (dragging_) {
         dragPointer_ = pos;
@@ -459,7 +520,8 @@ void CanvasWidget::mousePressEvent(QMouseEvent* event)
     if (event->button() != Qt::LeftButton) return; // the right button acts on release
     const zPoint w = ToWorld(view_, pos.x(), pos.y());
     if (edit_.CommandRunning()) {
-        Run([w](Drawing& d, EditState& s) { return PointerPress(d, s, w); });
+        const zPoint at = edit_.EditCommand >= cmd::FirstDrawingTool ? SnapPointer(edit_, w, view_.ViewScale) : w;
+        Run([at](Drawing& d, EditState& s) { return PointerPress(d, s, at); });
         return;
     }
     if (tool_ == ViewTool::PlaceBitmap) {

@@ -107,6 +107,9 @@ private:
     int32_t DrawPolylines(int32_t next, qint64 deadlineMs, const QElapsedTimer& clock);
     void UpdateCursor();
     void DrawOverlays(QPainter& p);
+    void DrawRubberFigures(QPainter& p);
+    void DrawStartMarker(QPainter& p);
+    QPointF PixelOf(zPoint world) const; // unrounded pixel position
     void LayoutPrompt();
     // Sends a key that the command line should take (Enter, Backspace) to it.
     void ForwardToCommandLine(QKeyEvent* event);
