@@ -117,6 +117,36 @@ int32_t AppendPolyLine(Drawing& d, zPolyLine poly)
     return d.PolyCount;
 }
 
+void DropAddedOutlines(Drawing& d, int32_t polyCount, int32_t tagCount)
+{
+    for (int32_t t = 1; t <= d.EngTagCount; ++t) {
+        EngravingTag& tag = d.EngTags[static_cast<size_t>(t)];
+        std::vector<int32_t> index(1, 0);
+        for (int32_t i = 1; i <= tag.Count && i < static_cast<int32_t>(tag.Index.size()); ++i) {
+            if (tag.Index[static_cast<size_t>(i)] <= polyCount) index.push_back(tag.Index[static_cast<size_t>(i)]);
+        }
+        const bool emptied = tag.Count > 0 && index.size() == 1;
+        tag.Count = static_cast<int32_t>(index.size()) - 1;
+        tag.Index = std::move(index);
+        if (emptied) tag.PSW |= psw::Deleted;
+    }
+    while (d.EngTagCount > std::max(tagCount, 0) && d.EngTags[static_cast<size_t>(d.EngTagCount)].Count == 0) {
+        d.EngTags.pop_back();
+        d.EngTagCount -= 1;
+    }
+    for (int layer = FirstEngravingLayer; layer <= LastEngravingLayer; ++layer) {
+        LayerList& list = d.List(layer);
+        LayerList kept(1, 0);
+        for (int32_t i = 1; i <= list[0] && i < static_cast<int32_t>(list.size()); ++i) {
+            const int32_t m = list[static_cast<size_t>(i)];
+            const bool gone = m > d.EngTagCount || (m > 0 && (d.EngTags[static_cast<size_t>(m)].PSW & psw::Deleted));
+            if (!gone) kept.push_back(m);
+        }
+        kept[0] = static_cast<int32_t>(kept.size()) - 1;
+        list = std::move(kept);
+    }
+}
+
 void SelectPolyLine(Drawing& d, int32_t n)
 {
     zPolyLine& p = d.Poly(n);
@@ -137,7 +167,12 @@ void ClearSelection(Drawing& d)
         p.PSW &= static_cast<uint8_t>(~psw::Selected);
     }
     for (int32_t k = 1; k <= d.EngTagCount; ++k) d.EngTags[static_cast<size_t>(k)].PSW &= static_cast<uint8_t>(~psw::Selected);
-    for (int32_t k = 1; k <= d.BmpCount; ++k) d.BmpList[static_cast<size_t>(k)].PSW &= static_cast<uint8_t>(~psw::Selected);
+    for (int32_t k = 1; k <= d.BmpCount; ++k) {
+        bmpEngraving& b = d.BmpList[static_cast<size_t>(k)];
+        // A selected bitmap wears the selection pen; it gets its own back.
+        if (b.PSW & psw::Selected) b.Color = (b.PSW & psw::FrameCut) ? b.CLayer : b.Layer;
+        b.PSW &= static_cast<uint8_t>(~psw::Selected);
+    }
     d.SelList.assign(1, 0);
     d.SelCount = 0;
     d.SelEngList.resize(1); // slot 0 names the bitmap being placed and stays

@@ -135,6 +135,11 @@ inline bool IsLivePoly(const Drawing& d, int32_t n)
     return n >= 1 && n <= d.PolyCount && (d.Poly(n).PSW & psw::Deleted) == 0;
 }
 
+// An addition is undone: the shapes above polyCount leave the tags they outline, a tag left
+// without outlines is deleted, and the tags above tagCount that are left empty go. Tags made
+// later from older shapes keep their place. The engraving lists lose gone and deleted tags.
+void DropAddedOutlines(Drawing& d, int32_t polyCount, int32_t tagCount);
+
 // Selection bookkeeping.
 void SelectPolyLine(Drawing& d, int32_t n);
 void ClearSelection(Drawing& d);

@@ -67,6 +67,23 @@ struct PreviewSegment {
 std::vector<PreviewSegment> EngravingPreview(const Drawing& d, const EngravingTag& tag, double spacingMm, double viewScale,
                                              double viewOriginX, double viewOriginY);
 
+// One scan-line segment of the F7 view, in mm, drawn with the pen of layer `pen`.
+struct ScanSegment {
+    zPoint from;
+    zPoint to;
+    int pen = 0;
+};
+
+struct EngravingLinesView {
+    std::vector<ScanSegment> segments;
+    bool zeroSpacing = false; // an object was skipped: its layer's spacing is not above 0
+};
+
+// The scan lines of the selected live engraving objects: tags through the scan-line maker at
+// their layer's spacing, bitmaps from their pixel runs. Objects whose layer has no valid spacing
+// are skipped and reported once. Nothing is stored but the last computed EngLines.
+EngravingLinesView ShowEngravingLines(Drawing& d, const MachineSettings& m, ScanLineMaker& scanLines);
+
 // Before the bitmap properties are shown for the selection: the first selected bitmap becomes
 // SelEngList(0) (0 when only vector objects are selected). False when no engraving object is
 // selected, and nothing is shown.
@@ -96,6 +113,10 @@ std::optional<std::string> BitmapHeightTyped(const Drawing& d, BitmapProperties&
 // "确定": stores the fields into the bitmap and recomputes DrawSize. Both close the dialog:
 // SelEngList(0) := 0.
 void StoreBitmapProperties(Drawing& d, const BitmapProperties& p);
+// "确定" with the checks: a width or height not above 0 returns SizeMustBePositiveText and
+// changes nothing (the dialog stays open). Otherwise the fields are stored; a new engraving
+// layer moves the bitmap's entry from its old layer list to the end of the new one.
+std::optional<std::string> ConfirmBitmapProperties(Drawing& d, const BitmapProperties& p);
 void CloseBitmapProperties(Drawing& d);
 
 } // namespace qx
