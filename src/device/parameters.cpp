@@ -35,9 +35,11 @@ std::span<const uint8_t> Answer(const DeviceLink& link)
 
 uint16_t DevSpeedToWire(double value, double speedFactor, double pulsePerMmX)
 {
-    const long wire = Rounded(value / speedFactor * pulsePerMmX / 10.0);
+    // Clamped to the 16-bit field first: a fast speed must not wrap round into a crawl.
+    const double exact = value / speedFactor * pulsePerMmX / 10.0;
+    const long wire = std::isfinite(exact) ? Rounded(std::clamp(exact, 0.0, 65535.0)) : 0;
     if (wire % 8001 == 0) return 1;
-    return static_cast<uint16_t>(static_cast<unsigned long>(wire) & 0xFFFF);
+    return static_cast<uint16_t>(wire);
 }
 
 double DevSpeedFromWire(uint16_t wire, double speedFactor, double pulsePerMmX)
@@ -293,20 +295,36 @@ std::string SetFactoryPassword(const std::filesystem::path& dataDir, std::string
 
 // ---- factory save and restore ----------------------------------------------------------
 
+std::string PutFailureText(ParamSet set, int16_t result)
+{
+    return std::string(set == ParamSet::System ? "提交系统参数失败，错误号：" : "提交设备参数失败，错误号：") +
+           std::to_string(result);
+}
+
 bool SaveFactorySettings(DeviceLink& link, const std::filesystem::path& dataDir, const LayerParams& layers,
                          const SpeedLimits& limitsFromBoxes)
 {
     MachineSettings& m = link.Machine();
-    auto fail = [&](const std::string& problem) {
-        link.Ui().Message("出厂参数设置失败。错误号：75\n\r\n" + problem, MsgIcon::Error);
-        return false;
+    // The first failure names the error; the remaining steps still run, since the snapshot, the
+    // limits and the other parameter set are worth keeping on their own.
+    int16_t errorNo = 0;
+    std::string description;
+    auto note = [&](int16_t no, const std::string& what) {
+        if (errorNo == 0) {
+            errorNo = no;
+            description = what;
+        }
     };
-    if (std::string problem = SaveFactory(dataDir, layers, m); !problem.empty()) return fail(problem);
-    PutDevParam(link, m.DevParam, true);
+    if (std::string problem = SaveFactory(dataDir, layers, m); !problem.empty()) note(FileErrorNo, problem);
+    if (const int16_t r = PutDevParam(link, m.DevParam, true); r != xr::Ok) note(r, PutFailureText(ParamSet::Device, r));
     m.Limits = limitsFromBoxes;
     m.Limits.LimitsOn = true;
-    if (std::string problem = SaveLimits(dataDir, m.Limits); !problem.empty()) return fail(problem);
-    PutSysParam(link, true);
+    if (std::string problem = SaveLimits(dataDir, m.Limits); !problem.empty()) note(FileErrorNo, problem);
+    if (const int16_t r = PutSysParam(link, true); r != xr::Ok) note(r, PutFailureText(ParamSet::System, r));
+    if (errorNo != 0) {
+        link.Ui().Message("出厂参数设置失败。错误号：" + std::to_string(errorNo) + "\n\r\n" + description, MsgIcon::Error);
+        return false;
+    }
     link.Ui().Message("出厂参数设置完成。");
     return true;
 }

@@ -12,8 +12,8 @@
 
 namespace qx {
 
-// Device speed on the wire: value ÷ SpeedFactor × PulsePerMmX ÷ 10, rounded; a multiple of 8001
-// (0 included) is sent as 1.
+// Device speed on the wire: value ÷ SpeedFactor × PulsePerMmX ÷ 10, rounded and held within
+// 0 … 65535; a multiple of 8001 (0 included) is sent as 1.
 uint16_t DevSpeedToWire(double value, double speedFactor, double pulsePerMmX);
 // value = wire × 10 ÷ PulsePerMmX × SpeedFactor, rounded to 2 decimals.
 double DevSpeedFromWire(uint16_t wire, double speedFactor, double pulsePerMmX);
@@ -49,8 +49,16 @@ std::string SetFactoryPassword(const std::filesystem::path& dataDir, std::string
 // Hex SHA-256 of bytes (exposed for tests).
 std::string Sha256Hex(std::string_view bytes);
 
+enum class ParamSet { System, Device };
+// "提交系统参数失败，错误号：" / "提交设备参数失败，错误号：" with the result: what a dialog shows
+// when its silent write failed.
+std::string PutFailureText(ParamSet set, int16_t result);
+// Error number of a settings file that could not be written.
+inline constexpr int16_t FileErrorNo = 75;
+
 // "保存" of the factory dialog: snapshot, device parameters, limits, system parameters.
-// Reports through the link's messages; true when everything was done.
+// Reports through the link's messages; true when everything was done. A failed step does not
+// stop the others, and the end message names the first failure.
 bool SaveFactorySettings(DeviceLink& link, const std::filesystem::path& dataDir, const LayerParams& layers,
                          const SpeedLimits& limitsFromBoxes);
 // "出厂参数恢复": asks, reads the snapshot into layers and the machine settings, sends the

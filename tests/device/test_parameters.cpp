@@ -23,6 +23,17 @@ TEST(DeviceSpeed, MultiplesOf8001AreSentAsOne)
     EXPECT_DOUBLE_EQ(DevSpeedFromWire(1, 1, 3.0), 3.33);
 }
 
+// 3000 mm/s at 266.67 steps/mm is 80000 on the wire; it used to wrap round to 14464.
+TEST(DeviceSpeed, WireValuesAreHeldWithinSixteenBits)
+{
+    const double ppx = 6400.0 / 24.0;
+    EXPECT_EQ(DevSpeedToWire(3000, 1, ppx), 65535);
+    EXPECT_EQ(DevSpeedToWire(1e12, 1, ppx), 65535);
+    EXPECT_EQ(DevSpeedToWire(-5, 1, ppx), 1);
+    EXPECT_EQ(DevSpeedToWire(std::numeric_limits<double>::quiet_NaN(), 1, ppx), 1);
+    EXPECT_EQ(DevSpeedToWire(50, 1, ppx), 1333);
+}
+
 TEST(DeviceSpeed, GapsAreClampedToTheirRange)
 {
     EXPECT_FLOAT_EQ(ClampGap(2), 1.27f);
@@ -239,6 +250,29 @@ TEST_F(LinkTest, FactorySaveThenRestoreSendsTheSnapshot)
     EXPECT_EQ(c.packets[0][1], 0x09);
     EXPECT_EQ(c.packets[1][1], 0x1C);
     EXPECT_EQ(ui.messages.back(), "出厂参数已经恢复，请重新启动软件。");
+}
+
+// A refused device write used to end with "出厂参数设置完成。" as if all had been sent.
+TEST_F(LinkTest, FactorySaveReportsAFailedControllerWrite)
+{
+    ControllerEmulator& c = OpenController();
+    c.faults.rejectDevParams = true;
+    TempDir dir;
+    SpeedLimits limits;
+    limits.EngTopMax = 999;
+    EXPECT_FALSE(SaveFactorySettings(link, dir.Path(), DefaultLayerParams(), limits));
+    EXPECT_EQ(ui.messages.back(), "出厂参数设置失败。错误号：56\n\r\n提交设备参数失败，错误号：56");
+    // The steps after the failed one still ran: limits stored, system parameters sent.
+    SpeedLimits stored;
+    LoadLimits(dir.Path(), stored);
+    EXPECT_TRUE(stored.LimitsOn);
+    EXPECT_EQ(stored.EngTopMax, 999);
+    EXPECT_EQ(c.packets.back()[1], 0x1C);
+
+    c.faults.rejectDevParams = false;
+    c.faults.noAnswer = true;
+    EXPECT_FALSE(SaveFactorySettings(link, dir.Path(), DefaultLayerParams(), limits));
+    EXPECT_EQ(ui.messages.back().rfind("出厂参数设置失败。错误号：1\n\r\n", 0), 0u);
 }
 
 TEST_F(LinkTest, RestoreWithoutSnapshotFailsAndChangesNothing)
