@@ -86,7 +86,7 @@ TEST(LayerParamForm, EngravingDensityRunsAlongYAndKeepsAtLeastOneStep)
     EXPECT_EQ(eng.ChosenLayer(), 9);
     ASSERT_FALSE(eng.Commit(5, "0.1"));
     EXPECT_EQ(eng.Work()[9].PauseOrDensity, 27); // 0.1 mm × 266.67 steps/mm
-    EXPECT_EQ(eng.Text(5), "0.1013");
+    EXPECT_EQ(eng.Text(5), "0.1012"); // 0.10125, half to even
     ASSERT_FALSE(eng.Commit(5, "0.0001"));
     EXPECT_EQ(eng.Work()[9].PauseOrDensity, 1);
     EXPECT_EQ(eng.Commit(5, "0").value_or(""), "此值必须为大于0的有效数字");
