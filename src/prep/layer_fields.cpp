@@ -63,24 +63,24 @@ const std::vector<LayerFieldSpec>& LayerFieldTable()
 {
     using enum FieldRange;
     static const std::vector<LayerFieldSpec> table{
-        {"Text1(0)", "初 速 度(mm/s)：", LayerPanel::Cut, 0, Positive},
-        {"Text1(1)", "加速度(mm/s^2)：", LayerPanel::Cut, 1, Positive},
-        {"Text1(2)", "最高速度(mm/s)：", LayerPanel::Cut, 2, Positive},
-        {"Text1(3)", "激 光 功 率 1：", LayerPanel::Cut, 3, Percent},
-        {"Text1(4)", "激光变化率 1：", LayerPanel::Cut, 4, Percent},
-        {"Text1(5)", "激 光 功 率 2：", LayerPanel::Cut, 5, Percent},
-        {"Text1(6)", "激光变化率 2：", LayerPanel::Cut, 6, Percent},
-        {"Text1(7)", "出 光 提 前：", LayerPanel::Cut, 7, Byte},
-        {"Text1(8)", "关 光 延 时：", LayerPanel::Cut, 8, Byte},
-        {"Text2(0)", "初 速 度(mm/s)：", LayerPanel::Engraving, 0, Positive},
-        {"Text2(1)", "加速度(mm/s^2)：", LayerPanel::Engraving, 1, Positive},
-        {"Text2(2)", "最高速度(mm/s)：", LayerPanel::Engraving, 2, Positive},
-        {"Text2(3)", "激 光 功 率 1：", LayerPanel::Engraving, 3, Percent},
-        {"Text2(4)", "激 光 功 率 2：", LayerPanel::Engraving, 4, Percent},
-        {"Text2(5)", "雕 刻 密 度：", LayerPanel::Engraving, 5, Positive},
-        {"Text1(9)", "初 速 度(mm/s)：", LayerPanel::Idle, 9, Positive},
-        {"Text1(10)", "加速度(mm/s^2)：", LayerPanel::Idle, 10, Positive},
-        {"Text1(11)", "最高速度(mm/s)：", LayerPanel::Idle, 11, Positive},
+        {"Text1(0)", "初 速 度(mm/s)：", FieldPanel::Cut, 0, Positive},
+        {"Text1(1)", "加速度(mm/s^2)：", FieldPanel::Cut, 1, Positive},
+        {"Text1(2)", "最高速度(mm/s)：", FieldPanel::Cut, 2, Positive},
+        {"Text1(3)", "激 光 功 率 1：", FieldPanel::Cut, 3, Percent},
+        {"Text1(4)", "激光变化率 1：", FieldPanel::Cut, 4, Percent},
+        {"Text1(5)", "激 光 功 率 2：", FieldPanel::Cut, 5, Percent},
+        {"Text1(6)", "激光变化率 2：", FieldPanel::Cut, 6, Percent},
+        {"Text1(7)", "出 光 提 前：", FieldPanel::Cut, 7, Byte},
+        {"Text1(8)", "关 光 延 时：", FieldPanel::Cut, 8, Byte},
+        {"Text2(0)", "初 速 度(mm/s)：", FieldPanel::Engraving, 0, Positive},
+        {"Text2(1)", "加速度(mm/s^2)：", FieldPanel::Engraving, 1, Positive},
+        {"Text2(2)", "最高速度(mm/s)：", FieldPanel::Engraving, 2, Positive},
+        {"Text2(3)", "激 光 功 率 1：", FieldPanel::Engraving, 3, Percent},
+        {"Text2(4)", "激 光 功 率 2：", FieldPanel::Engraving, 4, Percent},
+        {"Text2(5)", "雕 刻 密 度：", FieldPanel::Engraving, 5, Positive},
+        {"Text1(9)", "初 速 度(mm/s)：", FieldPanel::Idle, 9, Positive},
+        {"Text1(10)", "加速度(mm/s^2)：", FieldPanel::Idle, 10, Positive},
+        {"Text1(11)", "最高速度(mm/s)：", FieldPanel::Idle, 11, Positive},
     };
     return table;
 }
@@ -88,21 +88,21 @@ const std::vector<LayerFieldSpec>& LayerFieldTable()
 bool LayerFieldActive(const LayerFieldSpec& spec, int layer)
 {
     switch (spec.panel) {
-    case LayerPanel::Cut: return layer < CutLayerCount;
-    case LayerPanel::Engraving: return IsEngravingLayer(layer);
-    case LayerPanel::Idle: return true;
+    case FieldPanel::Cut: return layer < CutLayerCount;
+    case FieldPanel::Engraving: return IsEngravingLayer(layer);
+    case FieldPanel::Idle: return true;
     }
     return false;
 }
 
 std::string& FieldText(LayerParamFields& f, const LayerFieldSpec& spec)
 {
-    return spec.panel == LayerPanel::Engraving ? f.text2[static_cast<size_t>(spec.index)] : f.text1[static_cast<size_t>(spec.index)];
+    return spec.panel == FieldPanel::Engraving ? f.text2[static_cast<size_t>(spec.index)] : f.text1[static_cast<size_t>(spec.index)];
 }
 
 const std::string& FieldText(const LayerParamFields& f, const LayerFieldSpec& spec)
 {
-    return spec.panel == LayerPanel::Engraving ? f.text2[static_cast<size_t>(spec.index)] : f.text1[static_cast<size_t>(spec.index)];
+    return spec.panel == FieldPanel::Engraving ? f.text2[static_cast<size_t>(spec.index)] : f.text1[static_cast<size_t>(spec.index)];
 }
 
 LayerParamFields LoadLayerFields(const LayerParams& params, int layer, double pulsePerMmY)

@@ -59,11 +59,11 @@ std::string LayerDialogCaption(int layer);
 
 // One numeric box of the dialog. Cut boxes are Text1(0)-(8), idle speeds Text1(9)-(11) (shown on
 // every layer), engraving boxes Text2(0)-(5).
-enum class LayerPanel { Cut, Idle, Engraving };
+enum class FieldPanel { Cut, Idle, Engraving };
 struct LayerFieldSpec {
     const char* name;  // control name, e.g. "Text1(3)"
     const char* label; // label text
-    LayerPanel panel;
+    FieldPanel panel;
     int index;         // position in text1 or text2
     FieldRange range;
 };

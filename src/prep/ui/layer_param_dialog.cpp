@@ -113,18 +113,18 @@ LayerParamDialog::LayerParamDialog(LayerDialogContext context, int layer, QWidge
         previous = w;
     };
     for (auto& [box, spec] : boxes_) {
-        if (spec->panel == LayerPanel::Cut) chain(box);
+        if (spec->panel == FieldPanel::Cut) chain(box);
     }
     chain(check1_);
     chain(check2_);
     for (auto& [box, spec] : boxes_) {
-        if (spec->panel == LayerPanel::Engraving) chain(box);
+        if (spec->panel == FieldPanel::Engraving) chain(box);
     }
     chain(combo1_);
     chain(check3_);
     chain(check4_);
     for (auto& [box, spec] : boxes_) {
-        if (spec->panel == LayerPanel::Idle) chain(box);
+        if (spec->panel == FieldPanel::Idle) chain(box);
     }
     chain(ok);
     chain(cancel);
@@ -177,7 +177,7 @@ QGroupBox* LayerParamDialog::BuildCutPanel()
     auto* form = new QFormLayout;
     form->addRow(label);
     for (const LayerFieldSpec& spec : LayerFieldTable()) {
-        if (spec.panel == LayerPanel::Cut) form->addRow(tr(spec.label), AddBox(spec));
+        if (spec.panel == FieldPanel::Cut) form->addRow(tr(spec.label), AddBox(spec));
     }
     check1_ = new QCheckBox(tr("输出"));
     check1_->setObjectName(QStringLiteral("Check1"));
@@ -297,7 +297,7 @@ QGroupBox* LayerParamDialog::BuildEngravingPanel()
     auto* form = new QFormLayout;
     form->addRow(label);
     for (const LayerFieldSpec& spec : LayerFieldTable()) {
-        if (spec.panel == LayerPanel::Engraving) form->addRow(tr(spec.label), AddBox(spec));
+        if (spec.panel == FieldPanel::Engraving) form->addRow(tr(spec.label), AddBox(spec));
     }
     combo1_ = new QComboBox;
     combo1_->setObjectName(QStringLiteral("Combo1"));
@@ -351,7 +351,7 @@ QGroupBox* LayerParamDialog::BuildIdleFrame()
     frame->setObjectName(QStringLiteral("fraIdle"));
     auto* form = new QFormLayout(frame);
     for (const LayerFieldSpec& spec : LayerFieldTable()) {
-        if (spec.panel == LayerPanel::Idle) form->addRow(tr(spec.label), AddBox(spec));
+        if (spec.panel == FieldPanel::Idle) form->addRow(tr(spec.label), AddBox(spec));
     }
     return frame;
 }
