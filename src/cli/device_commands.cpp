@@ -82,6 +82,7 @@ struct Options {
     std::string name;
     DownloadProps props;
     bool optimise = false;
+    bool verify = false;
 };
 
 int ParsePort(const std::string& text)
@@ -141,6 +142,8 @@ std::optional<Options> Parse(const std::vector<std::string>& args, std::ostream&
             (a == "--row-gap" ? o.props.extraRowMm : o.props.extraColMm) = *v;
         } else if (a == "--optimise") {
             o.optimise = true;
+        } else if (a == "--verify") {
+            o.verify = true;
         } else {
             o.words.push_back(a);
         }
@@ -341,10 +344,14 @@ int Send(DeviceLink& link, const Options& o, Drawing& drawing, dqkLaser& lib, st
     }
     request.props.rowSpacingMm = extents.maxy - extents.miny;
     request.props.colSpacingMm = extents.maxx - extents.minx;
+    std::vector<uint8_t> sent;
     const JobSource source = [&](const DeviceLink& l) -> std::optional<std::vector<uint8_t>> {
-        if (jobFile) return jobFile;
-        lib.PulseWidth = machine.MmPerPulseY(); // the checks may have changed the steps per mm
-        return JobFromDrawing(drawing, machine, lib, l.SpeedFactor, err);
+        if (!jobFile) {
+            lib.PulseWidth = machine.MmPerPulseY(); // the checks may have changed the steps per mm
+            jobFile = JobFromDrawing(drawing, machine, lib, l.SpeedFactor, err);
+        }
+        sent = *jobFile;
+        return jobFile;
     };
 
     CliProgress progress(err, terminal);
@@ -355,6 +362,15 @@ int Send(DeviceLink& link, const Options& o, Drawing& drawing, dqkLaser& lib, st
     case JobSendEnd::Done:
         out << "file " << int{r.fileNo} << " \"" << r.name << "\": " << r.blocks << " blocks ("
             << FormatNumber(static_cast<double>(r.blocks) * 0.5) << "KB)\n";
+        if (o.verify) {
+            // Read the new file straight back; a batch run reports a mismatch and keeps the file.
+            const ReadBack back = VerifyStoredJob(link, sent, r.fileNo);
+            if (back != ReadBack::Same) {
+                err << (back == ReadBack::Different ? VerifyMismatchText : VerifyUnreadText) << '\n';
+                return CliErrorStatus;
+            }
+            out << "verified: the stored file equals the job\n";
+        }
         return status;
     case JobSendEnd::HeaderRefused:
         err << "the controller did not take the download header (result " << r.last.result << ", status "

@@ -1,6 +1,7 @@
 // The download of a job over the link and the export of a stored file into a drawing.
 #include "job_download.h"
 
+#include "dqk_laser.h"
 #include "extents.h"
 #include "file_store.h"
 #include "job_file.h"
@@ -8,6 +9,8 @@
 #include "parse_redata.h"
 
 #include <algorithm>
+#include <chrono>
+#include <exception>
 
 namespace qx {
 
@@ -26,7 +29,52 @@ JobSendResult Ended(JobSendEnd end, std::string message = {})
     return r;
 }
 
+// A controller that stopped answering is a cable or power matter, not a download error number.
+std::string TransferMessage(const BlockTransfer& sequence)
+{
+    if (sequence.LastOutcome().result == xr::NoDevice) return LinkFailedText;
+    return sequence.OperatorMessage();
+}
+
+// Switches the status poll off for a scope and back to what it was.
+class PollPause {
+public:
+    explicit PollPause(DeviceLink& link) : link_(link), was_(link.PollEnabled) { link_.PollEnabled = false; }
+    ~PollPause() { link_.PollEnabled = was_; }
+    PollPause(const PollPause&) = delete;
+    PollPause& operator=(const PollPause&) = delete;
+
+private:
+    DeviceLink& link_;
+    bool was_;
+};
+
+// The generator's progress and cancel, passed on to the output's progress.
+class GenerationProgress : public JobProgress {
+public:
+    explicit GenerationProgress(OutputProgress& p) : p_(p) {}
+    void Advance() override { p_.Generated(++value_); }
+    bool Cancelled() override { return p_.CancelRequested(); }
+
+private:
+    OutputProgress& p_;
+    int32_t value_ = 0;
+};
+
 } // namespace
+
+bool OutputDialogStaysOpen(const JobSendResult& r)
+{
+    switch (r.end) {
+    case JobSendEnd::NotReady:
+    case JobSendEnd::NothingToOutput:
+    case JobSendEnd::NameTaken:
+    case JobSendEnd::HeaderRefused:
+    case JobSendEnd::GenerateFailed: return true;
+    case JobSendEnd::Failed: return r.last.result != xr::Ok;
+    default: return false;
+    }
+}
 
 PacketOutcome LinkDownload::Send(std::span<const uint8_t> packet)
 {
@@ -67,8 +115,7 @@ JobSendResult DownloadJob(DeviceLink& link, std::span<const uint8_t> jobFile, co
     }
 
     // No status exchange may come between the blocks.
-    const bool polling = link.PollEnabled;
-    link.PollEnabled = false;
+    const PollPause noPolling(link);
 
     const MachineSettings& m = link.Machine();
     BlockTransfer sequence(DownloadHeader(nameBytes, request.props, m.PulsePerMmX(), m.PulsePerMmY()), jobFile);
@@ -92,7 +139,10 @@ JobSendResult DownloadJob(DeviceLink& link, std::span<const uint8_t> jobFile, co
             if (f.Name == nameBytes) r.fileNo = f.FileNo;
         break;
     }
-    case TransferEnd::HeaderRefused: r.end = JobSendEnd::HeaderRefused; break;
+    case TransferEnd::HeaderRefused:
+        r.end = JobSendEnd::HeaderRefused;
+        r.message = TransferMessage(sequence);
+        break;
     case TransferEnd::StoreFull:
         r.end = JobSendEnd::StoreFull;
         r.message = sequence.OperatorMessage();
@@ -105,10 +155,93 @@ JobSendResult DownloadJob(DeviceLink& link, std::span<const uint8_t> jobFile, co
     case TransferEnd::Failed:
     case TransferEnd::Running:
         r.end = JobSendEnd::Failed;
-        r.message = sequence.OperatorMessage();
+        r.message = TransferMessage(sequence);
         break;
     }
-    link.PollEnabled = polling;
+    return r;
+}
+
+ReadBack VerifyStoredJob(DeviceLink& link, std::span<const uint8_t> jobFile, uint8_t fileNo)
+{
+    if (fileNo == 0 || link.DevStore.CurrentNo != fileNo) return ReadBack::Unread;
+    const auto back = ExportCurrentFile(link);
+    if (!back || back->size() < jobFile.size()) return back ? ReadBack::Different : ReadBack::Unread;
+    if (!std::equal(jobFile.begin(), jobFile.end(), back->begin())) return ReadBack::Different;
+    const bool zeros = std::all_of(back->begin() + static_cast<std::ptrdiff_t>(jobFile.size()), back->end(),
+                                   [](uint8_t b) { return b == 0; });
+    return zeros ? ReadBack::Same : ReadBack::Different;
+}
+
+std::vector<uint8_t> JobFileBytes(std::span<const uint8_t> stream)
+{
+    const auto seed = static_cast<uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
+    const Signature sig = MakeSignature(SeededNibbles(seed));
+    std::vector<uint8_t> file(SignatureBytes + stream.size());
+    std::copy(sig.begin(), sig.end(), file.begin());
+    std::copy(stream.begin(), stream.end(), file.begin() + static_cast<std::ptrdiff_t>(SignatureBytes));
+    return file;
+}
+
+JobSendResult RunJobOutput(DeviceLink& link, Drawing& d, dqkLaser& lib, const OutputJob& job, OutputProgress& progress)
+{
+    if (!HasOutput(d)) return Ended(JobSendEnd::NothingToOutput, NothingToOutputText);
+    const PollPause noPolling(link);
+    if (!CheckBeforeDownload(link)) return Ended(JobSendEnd::NotReady);
+    if (auto clash = NameTakenMessage(link, job.request.name)) {
+        JobSendResult r = Ended(JobSendEnd::NameTaken, std::move(*clash));
+        r.title = NameTakenTitle;
+        r.name = job.request.name;
+        return r;
+    }
+
+    // The job is made in memory: a cancel or an error leaves nothing behind and sends nothing.
+    std::vector<uint8_t> file;
+    JobReport report;
+    try {
+        JobOptions options = job.options;
+        options.SpeedFactor = link.SpeedFactor;
+        lib.PulseWidth = link.Machine().MmPerPulseY(); // the checks may have changed the steps per mm
+        GenerationProgress generated(progress);
+        JobServices services;
+        services.lib = &lib;
+        services.progress = &generated;
+        progress.Generating(ProcessingText, d.PolyCount + d.BmpCount + d.EngTagCount);
+        const std::vector<uint8_t> stream = GenerateJobBytes(d, link.Machine(), options, services, &report);
+        if (report.cancelled || progress.CancelRequested()) {
+            JobSendResult r = Ended(JobSendEnd::Cancelled);
+            r.name = job.request.name;
+            return r;
+        }
+        file = JobFileBytes(stream);
+    } catch (const std::exception&) {
+        return Ended(JobSendEnd::GenerateFailed, GenerateFailedText);
+    }
+
+    // What the generator could not write as asked is put to the operator before anything is sent.
+    if (!report.problems.empty()) {
+        std::string text = JobProblemsText;
+        for (const std::string& p : report.problems) text += "\n" + p;
+        text += "\n";
+        text += GoOnQuestionText;
+        if (!progress.Ask(text, true)) {
+            JobSendResult r = Ended(JobSendEnd::Cancelled);
+            r.name = job.request.name;
+            return r;
+        }
+    }
+    progress.JobReady(file);
+
+    JobSendResult r = DownloadJob(link, file, job.request, &progress);
+    if (r.end != JobSendEnd::Done || !job.verify) return r;
+    const ReadBack back = VerifyStoredJob(link, file, r.fileNo);
+    if (back == ReadBack::Same) return r;
+    r.end = JobSendEnd::VerifyFailed;
+    r.message = back == ReadBack::Different ? VerifyMismatchText : VerifyUnreadText;
+    if (link.DevStore.CurrentNo == r.fileNo && progress.Ask(r.message + "\n" + DeleteFileQuestionText, false)) {
+        DeleteCurrentFile(link);
+        r.deleted = std::none_of(link.DevFiles.begin(), link.DevFiles.end(),
+                                 [&](const zDevFile& f) { return f.FileNo == r.fileNo; });
+    }
     return r;
 }
 

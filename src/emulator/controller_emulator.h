@@ -45,6 +45,9 @@ struct EmulatorFaults {
     bool noAnswer = false; // ignores RTS: CTS never rises
     bool ctsStuck = false; // CTS held raised
     int rejectBlocks = 0;  // the next n data blocks get status "2"
+    // The next file stored gets the byte at this offset of its data inverted (a memory fault the
+    // download cannot see); negative: none.
+    int64_t corruptStoredByte = -1;
     bool rejectDevParams = false; // device parameter writes get status "8"
     int identifyBytes = 0; // identify answer length when not 0 (18 is right)
     enum class Answer { Garbage, CutShort, Oversized, DropMiddle };

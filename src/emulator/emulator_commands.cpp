@@ -101,6 +101,10 @@ ControllerEmulator::Reply ControllerEmulator::HandleDownload(const std::vector<u
         f.header = dl_.header;
         f.data = std::move(dl_.data);
         dl_ = Download{};
+        if (faults.corruptStoredByte >= 0 && static_cast<size_t>(faults.corruptStoredByte) < f.data.size()) {
+            f.data[static_cast<size_t>(faults.corruptStoredByte)] ^= 0xFF;
+            faults.corruptStoredByte = -1;
+        }
         files_.push_back(std::move(f));
         currentNo_ = files_.back().fileNo;
         Save();

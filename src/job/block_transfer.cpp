@@ -40,11 +40,14 @@ void BlockTransfer::Answer(const PacketOutcome& outcome, bool cancelRequested)
         if (outcome.result != 0) {
             Finish(TransferEnd::Failed);
         } else if (outcome.status == 0) {
+            resends_ = 0;
             if (cancelRequested) state_ = State::WaitIdle;
             else state_ = block_ + 1 < blocks_ ? State::Continue : State::EndMark;
         } else if (outcome.status == ctl::status::BlockAgain) {
             --progress_;
-            state_ = State::ResendMark;
+            if (cancelRequested) state_ = State::WaitIdle;
+            else if (++resends_ > MaxResends) Finish(TransferEnd::Failed);
+            else state_ = State::ResendMark;
         } else if (outcome.status == ctl::status::StoreFull) {
             Finish(TransferEnd::StoreFull);
         } else if (outcome.status == ctl::status::StoreInvalid) {
@@ -76,7 +79,11 @@ std::string BlockTransfer::OperatorMessage() const
 {
     switch (end_) {
     case TransferEnd::StoreFull: return StoreFullText;
-    case TransferEnd::Failed: return std::string(DownloadErrorText) + ErrorNumberText + std::to_string(last_.status);
+    case TransferEnd::HeaderRefused:
+    case TransferEnd::Failed:
+        // A failed exchange has no status of its own: its result is the number that says why.
+        return std::string(DownloadErrorText) + ErrorNumberText +
+               std::to_string(last_.result != 0 ? static_cast<int>(last_.result) : static_cast<int>(last_.status));
     default: return {};
     }
 }

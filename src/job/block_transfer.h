@@ -43,10 +43,10 @@ public:
 enum class TransferEnd {
     Running,
     Done,          // every block taken and the end mark sent
-    HeaderRefused, // the header was not taken: the dialog stays open, the job file is deleted
+    HeaderRefused, // the header was not taken: show OperatorMessage(), the dialog stays open
     StoreFull,     // status "1": show StoreFullText
     StoreInvalid,  // status "/": refresh the file table (which offers formatting)
-    Failed,        // another status or a failed exchange: show OperatorMessage()
+    Failed,        // another status, a failed exchange or too many resends: show OperatorMessage()
     Cancelled,     // cancel mark sent after the block in progress
 };
 
@@ -79,11 +79,15 @@ public:
     // Progress: one per block attempt, back by one for each block sent again; maximum blocks + 1.
     int32_t ProgressValue() const { return progress_; }
     int32_t ProgressMaximum() const { return static_cast<int32_t>(blocks_) + 1; }
-    // The status and result behind a Failed end, and the message for it.
+    // The status and result behind a Failed or HeaderRefused end, and the message for it: the
+    // download error with the exchange's own result when the exchange failed, else with the status.
     PacketOutcome LastOutcome() const { return last_; }
     std::string OperatorMessage() const;
 
     static constexpr int MinIdleRounds = 51;
+    // A block refused this many times in a row ends the download: a controller that keeps
+    // answering "2" must not hold the program forever.
+    static constexpr int MaxResends = 20;
 
 private:
     void Finish(TransferEnd e)
@@ -100,6 +104,7 @@ private:
     TransferEnd end_ = TransferEnd::Running;
     int32_t progress_ = 0;
     int idleRounds_ = 0;
+    int resends_ = 0; // of the current block, in a row
     PacketOutcome last_;
 };
 

@@ -125,8 +125,11 @@ private:
     void Problem(std::string text) { report_.problems.push_back(std::move(text)); }
     void Advance()
     {
-        if (svc_.progress) svc_.progress->Advance();
+        if (!svc_.progress) return;
+        svc_.progress->Advance();
+        if (svc_.progress->Cancelled()) report_.cancelled = true;
     }
+    bool Stopped() const { return report_.cancelled; }
 
     // ---- parameters -------------------------------------------------------------------
     Motion Limited(const zLayer& rec, double accelMax, double startMax, double topMax) const;
@@ -399,8 +402,9 @@ void Generator::CutLayerMembers(int layer)
 {
     const LayerList& list = d_.List(layer);
     const int32_t count = std::clamp<int32_t>(list.empty() ? 0 : list[0], 0, static_cast<int32_t>(list.size()) - 1);
-    for (int32_t k = 1; k <= count; ++k) {
+    for (int32_t k = 1; k <= count && !Stopped(); ++k) {
         Advance();
+        if (Stopped()) break;
         const int32_t s = list[static_cast<size_t>(k)];
         if (s < 1 || s > d_.PolyCount) continue;
         const zPolyLine& poly = d_.Poly(s);
@@ -471,6 +475,7 @@ bool Generator::Sweep(const Burns& burns, double y, bool rightward, bool bidirec
 void Generator::VectorObject(int32_t g, int layer)
 {
     Advance();
+    if (Stopped()) return;
     if (g < 1 || g > d_.EngTagCount || static_cast<size_t>(g) >= d_.EngTags.size()) return;
     EngravingTag& tag = d_.EngTags[static_cast<size_t>(g)];
     if (tag.PSW & 1) return;
@@ -569,6 +574,7 @@ std::vector<int32_t> BitmapBurns(const blEngraving& row, bool positive)
 void Generator::BitmapObject(int32_t b, int layer)
 {
     Advance();
+    if (Stopped()) return;
     if (b < 1 || b > d_.BmpCount || static_cast<size_t>(b) >= d_.BmpList.size()) return;
     const bmpEngraving& bmp = d_.BmpList[static_cast<size_t>(b)];
     if (bmp.PSW & 1) return;
@@ -654,7 +660,7 @@ JobReport Generator::Run()
     by_.Deactivate();
 
     const int count = std::min<int>(d_.LayerOrder[0], LayerCount);
-    for (int idx = 1; idx <= count; ++idx) {
+    for (int idx = 1; idx <= count && !Stopped(); ++idx) {
         const int layer = d_.LayerOrder[static_cast<size_t>(idx)];
         if (layer >= LayerCount) continue;
         const zLayer& rec = d_.LayerPara[static_cast<size_t>(layer)];
@@ -670,7 +676,7 @@ JobReport Generator::Run()
             if (rec.NoOutput != 0) continue;
             const LayerList& list = d_.List(layer);
             const int32_t n = std::clamp<int32_t>(list.empty() ? 0 : list[0], 0, static_cast<int32_t>(list.size()) - 1);
-            for (int32_t k = 1; k <= n; ++k) {
+            for (int32_t k = 1; k <= n && !Stopped(); ++k) {
                 const int32_t v = list[static_cast<size_t>(k)];
                 if (v > 0) VectorObject(v, layer);
                 else if (v < 0) BitmapObject(-v, layer);

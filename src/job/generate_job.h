@@ -27,11 +27,12 @@ inline constexpr OutputFilter WholeDrawing{0x83, 0};
 inline constexpr OutputFilter OnlySelected{0x87, 4};
 
 // Told once per shape of a cut layer and per engraving object; the program lets window events
-// run here.
+// run here. Once Cancelled() answers true the generator stops at the next shape or object.
 class JobProgress {
 public:
     virtual ~JobProgress() = default;
     virtual void Advance() {}
+    virtual bool Cancelled() { return false; }
 };
 
 struct JobOptions {
@@ -59,7 +60,8 @@ struct JobReport {
     std::vector<std::string> problems;
     int32_t paths = 0;           // cut paths written
     int32_t engravingObjects = 0; // engraving objects written
-    bool Ok() const { return problems.empty(); }
+    bool cancelled = false;       // stopped on request: the stream is incomplete and must not be sent
+    bool Ok() const { return problems.empty() && !cancelled; }
 };
 
 // Writes the stream from 0x87 to 0x27 into out and flushes it. The drawing changes only in

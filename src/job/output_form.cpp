@@ -368,8 +368,10 @@ std::optional<std::string> OutputForm::Commit(OutputBox box, const std::string& 
     case OutputBox::CutOffDelay: return byte(r.LaserOffDelay);
     case OutputBox::EngDensity: {
         // A line spacing must be at least one motor step once rounded, or the scan never advances.
+        // (StepsFromDensity would raise a value under half a step to one step; here it is refused.)
         const std::optional<double> v = ParseNumber(text);
-        const int32_t steps = v && *v > 0 ? StepsFromDensity(*v, m_.PulsePerMmX()) : 0;
+        if (!v || !(*v > 0) || !(std::nearbyint(*v * m_.PulsePerMmX()) >= 1)) return std::string(MustBePositiveText);
+        const int32_t steps = StepsFromDensity(*v, m_.PulsePerMmX());
         if (steps < 1) return std::string(MustBePositiveText);
         return changed(r.PauseOrDensity, steps);
     }

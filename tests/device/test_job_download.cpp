@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <deque>
 #include <functional>
 #include <sstream>
 
@@ -196,7 +197,7 @@ INSTANTIATE_TEST_SUITE_P(Corpus, DxfRoundTrip,
 
 TEST_F(JobDownloadTest, StatusTwoStormStillStoresTheExactBytes)
 {
-    c->faults.rejectBlocks = 40;
+    c->faults.rejectBlocks = BlockTransfer::MaxResends; // the most a block may be refused in a row
     c->faults.unsolicitedAfterPackets = 6; // the panel picks another file mid-download
     c->faults.unsolicited = {0x11, 0};
     const std::vector<uint8_t> job = Bytes(4 * 508 + 17);
@@ -204,9 +205,9 @@ TEST_F(JobDownloadTest, StatusTwoStormStillStoresTheExactBytes)
     ASSERT_EQ(r.end, JobSendEnd::Done) << r.message;
     ASSERT_EQ(c->Files().size(), 1u);
     EXPECT_EQ(c->Files()[0].data, Padded(job));
-    // 5 blocks taken and 40 refused; a resend or continue mark after each but the last.
-    EXPECT_EQ(BlocksSent(), 45u);
-    EXPECT_EQ(PacketsStartingWith({0xFF, 0x02, 0x00}), 44u);
+    // 5 blocks taken and 20 refused; a resend or continue mark after each but the last.
+    EXPECT_EQ(BlocksSent(), 25u);
+    EXPECT_EQ(PacketsStartingWith({0xFF, 0x02, 0x00}), 24u);
     EXPECT_EQ(PacketsStartingWith({0xFF, 0x03, 0x00}), 1u);
     EXPECT_EQ(progress.maximum, 6);
     ASSERT_FALSE(progress.values.empty());
@@ -216,6 +217,16 @@ TEST_F(JobDownloadTest, StatusTwoStormStillStoresTheExactBytes)
     ASSERT_EQ(link.DevFiles.size(), 1u);
     EXPECT_EQ(link.DevFiles[0].Name, PadJobName("STORM"));
     EXPECT_EQ(link.DevStore.CurrentNo, r.fileNo);
+}
+
+TEST_F(JobDownloadTest, EndlessStatusTwoEndsWithTheDownloadError)
+{
+    c->faults.rejectBlocks = 1000;
+    const JobSendResult r = Download(Bytes(2 * 508));
+    EXPECT_EQ(r.end, JobSendEnd::Failed);
+    EXPECT_EQ(r.message, "下载数据出错，请重试错误号：50");
+    EXPECT_EQ(BlocksSent(), static_cast<size_t>(BlockTransfer::MaxResends) + 1);
+    EXPECT_TRUE(c->Files().empty());
 }
 
 TEST_F(JobDownloadTest, ResentBlockIsTheSameBlock)
@@ -259,7 +270,7 @@ TEST_F(JobDownloadTest, CancelSendsTheCancelMarkAfterTheBlockInProgress)
     EXPECT_FALSE(link.Talking || link.AwaitAnswer || link.CommLock);
 }
 
-TEST_F(JobDownloadTest, CableUnpluggedMidDownloadEndsWithTheErrorNumber)
+TEST_F(JobDownloadTest, CableUnpluggedMidDownloadSaysSoInsteadOfErrorNumberZero)
 {
     struct Unplug : RecordingProgress {
         VirtualPort* port = nullptr;
@@ -274,7 +285,7 @@ TEST_F(JobDownloadTest, CableUnpluggedMidDownloadEndsWithTheErrorNumber)
     const JobSendResult r = DownloadJob(link, Bytes(6 * 508), req, &unplug);
     EXPECT_EQ(r.end, JobSendEnd::Failed);
     EXPECT_NE(r.last.result, xr::Ok);
-    EXPECT_EQ(r.message, "下载数据出错，请重试错误号：0");
+    EXPECT_EQ(r.message, LinkFailedText);
     EXPECT_TRUE(c->Files().empty());
     EXPECT_FALSE(link.CommLock || link.Talking || link.AwaitAnswer);
 }
@@ -396,6 +407,217 @@ TEST_F(JobDownloadTest, DefaultNameSkipsNamesInTheTable)
     EXPECT_EQ(c->Files().back().Blocks(), 2);
 }
 
+// "确定" of the output dialog over the emulator: a drawing made into a job in memory, checked,
+// sent and read back, and every way the operator or the controller can stop it.
+class JobOutputTest : public JobDownloadTest {
+protected:
+    // Records the run and plays the operator: answers, cancel, and hooks on the way.
+    struct Operator : OutputProgress {
+        std::vector<std::string> asked;
+        std::deque<bool> answers;
+        int cancelAtShape = -1; // press "取消" once this many shapes were generated
+        bool cancel = false;
+        int32_t generatingMaximum = -1;
+        std::vector<uint8_t> job;
+        std::function<void()> onReady;
+        std::function<void(int32_t)> onAdvance;
+
+        void Generating(const std::string&, int32_t maximum) override { generatingMaximum = maximum; }
+        void Generated(int32_t value) override
+        {
+            if (cancelAtShape >= 0 && value >= cancelAtShape) cancel = true;
+        }
+        bool CancelRequested() override { return cancel; }
+        void JobReady(std::span<const uint8_t> file) override
+        {
+            job.assign(file.begin(), file.end());
+            if (onReady) onReady();
+        }
+        void Advance(int32_t value) override
+        {
+            if (onAdvance) onAdvance(value);
+        }
+        bool Ask(const std::string& text, bool defaultYes) override
+        {
+            asked.push_back(text);
+            if (answers.empty()) return defaultYes;
+            const bool a = answers.front();
+            answers.pop_front();
+            return a;
+        }
+    };
+
+    Drawing d;
+    dqkLaser lib;
+    Operator op;
+
+    void AddPath(const std::vector<zPoint>& points)
+    {
+        zPolyLine p; // points count from 1
+        for (const zPoint& q : points) p.PointXY.push_back(q);
+        p.PointCount = static_cast<int32_t>(points.size());
+        p.Suit = "Polyline";
+        AddToLayer(d, 0, AppendPolyLine(d, std::move(p)));
+        RebuildLayerOrder(d);
+    }
+    void AddRectangles(int n)
+    {
+        for (int i = 0; i < n; ++i) {
+            const double x = 10.0 * i;
+            AddPath({{x, 0}, {x + 8, 0}, {x + 8, 6}, {x, 6}, {x, 0}});
+        }
+    }
+    // A closed path of many short segments: a job of several blocks.
+    void AddLongPath()
+    {
+        std::vector<zPoint> pts;
+        for (int i = 0; i <= 3000; ++i) pts.push_back({0.1 * i, (i % 2) * 0.3});
+        AddPath(pts);
+    }
+    OutputJob Job(const std::string& name = "001")
+    {
+        OutputJob j;
+        j.request.name = name;
+        CalcDrawSize(d);
+        j.options.start = {d.DrawSize.minx, d.DrawSize.maxy};
+        return j;
+    }
+    JobSendResult Run(const OutputJob& j) { return RunJobOutput(link, d, lib, j, op); }
+};
+
+TEST_F(JobOutputTest, DrawingIsSentAndReadBackUnchanged)
+{
+    AddRectangles(3);
+    const JobSendResult r = Run(Job("RECT"));
+    ASSERT_EQ(r.end, JobSendEnd::Done) << r.message;
+    EXPECT_EQ(op.generatingMaximum, 3);
+    ASSERT_TRUE(CheckSignature(std::span<const uint8_t>(op.job)));
+    ASSERT_EQ(c->Files().size(), 1u);
+    EXPECT_EQ(c->Files()[0].data, Padded(op.job));
+    EXPECT_EQ(PacketsStartingWith({0xFF, 0x07}), 1u); // the read-back export
+    EXPECT_TRUE(op.asked.empty());
+    EXPECT_FALSE(OutputDialogStaysOpen(r));
+
+    // Without the read-back check nothing is exported.
+    c->packets.clear();
+    OutputJob noCheck = Job("RECT2");
+    noCheck.verify = false;
+    ASSERT_EQ(Run(noCheck).end, JobSendEnd::Done);
+    EXPECT_EQ(PacketsStartingWith({0xFF, 0x07}), 0u);
+}
+
+TEST_F(JobOutputTest, CancelDuringGenerationSendsNoHeader)
+{
+    AddRectangles(6);
+    op.cancelAtShape = 2;
+    const JobSendResult r = Run(Job());
+    EXPECT_EQ(r.end, JobSendEnd::Cancelled);
+    EXPECT_TRUE(op.job.empty());
+    EXPECT_EQ(PacketsStartingWith({0xFF, 0x01}), 0u);
+    EXPECT_TRUE(c->Files().empty());
+    EXPECT_FALSE(OutputDialogStaysOpen(r));
+}
+
+TEST_F(JobOutputTest, GeneratorProblemsAreAskedBeforeAnythingIsSent)
+{
+    // A top speed beyond the 16-bit speed record: the generator writes the largest and says so.
+    AddRectangles(1);
+    d.LayerPara[0].TopSpeed = 1e6f;
+    for (const bool goOn : {false, true}) {
+        SCOPED_TRACE(goOn ? "go on" : "cancel");
+        op.asked.clear();
+        op.answers = {goOn};
+        c->packets.clear();
+        const JobSendResult r = Run(Job(goOn ? "ON" : "OFF"));
+        ASSERT_FALSE(op.asked.empty());
+        EXPECT_EQ(op.asked[0].rfind(JobProblemsText, 0), 0u) << op.asked[0];
+        EXPECT_NE(op.asked[0].find(GoOnQuestionText), std::string::npos);
+        EXPECT_EQ(r.end, goOn ? JobSendEnd::Done : JobSendEnd::Cancelled) << r.message;
+        EXPECT_EQ(PacketsStartingWith({0xFF, 0x01}), goOn ? 1u : 0u);
+    }
+}
+
+TEST_F(JobOutputTest, CorruptedStoredByteIsCaughtAndTheFileMayBeDeleted)
+{
+    AddRectangles(2);
+    for (const bool remove : {false, true}) {
+        SCOPED_TRACE(remove ? "deleted" : "kept");
+        const size_t before = c->Files().size();
+        c->faults.corruptStoredByte = 40;
+        op.answers = {remove};
+        const JobSendResult r = Run(Job(remove ? "BAD2" : "BAD1"));
+        EXPECT_EQ(r.end, JobSendEnd::VerifyFailed);
+        EXPECT_EQ(r.message, VerifyMismatchText);
+        ASSERT_FALSE(op.asked.empty());
+        EXPECT_NE(op.asked.back().find(DeleteFileQuestionText), std::string::npos);
+        EXPECT_EQ(r.deleted, remove);
+        EXPECT_EQ(c->Files().size(), remove ? before : before + 1);
+    }
+}
+
+TEST_F(JobOutputTest, RefusedHeaderKeepsTheDialogWithTheLinkMessage)
+{
+    AddRectangles(1);
+    op.onReady = [this] { c->faults.noAnswer = true; }; // the controller goes quiet before the header
+    const JobSendResult r = Run(Job());
+    EXPECT_EQ(r.end, JobSendEnd::HeaderRefused);
+    EXPECT_EQ(r.message, LinkFailedText);
+    EXPECT_TRUE(OutputDialogStaysOpen(r));
+    EXPECT_TRUE(c->Files().empty());
+}
+
+TEST_F(JobOutputTest, CablePulledMidDownloadThenARetryStoresExactlyOneFile)
+{
+    AddLongPath();
+    op.onAdvance = [this](int32_t v) {
+        if (v == 2) c->faults.noAnswer = true;
+    };
+    const JobSendResult lost = Run(Job());
+    ASSERT_EQ(lost.end, JobSendEnd::Failed);
+    EXPECT_GT(lost.blocks, 3u);
+    EXPECT_EQ(lost.message, LinkFailedText);
+    EXPECT_TRUE(OutputDialogStaysOpen(lost));
+    EXPECT_TRUE(c->Files().empty());
+    EXPECT_FALSE(link.CommLock || link.Talking || link.AwaitAnswer);
+
+    // The cable is back: the same settings go out again.
+    c->faults.noAnswer = false;
+    op.onAdvance = nullptr;
+    const JobSendResult again = Run(Job());
+    ASSERT_EQ(again.end, JobSendEnd::Done) << again.message;
+    ASSERT_EQ(c->Files().size(), 1u);
+    EXPECT_EQ(c->Files()[0].data, Padded(op.job));
+}
+
+TEST_F(LinkTest, OutputChecksRunAgainOnConfirm)
+{
+    // The controller started a job after the dialog was opened from the panel.
+    EmulatorConfig config;
+    config.runTimeScale = 0; // a job runs until stopped
+    ControllerEmulator& c = OpenController(1, config);
+    ASSERT_EQ(Dev_Refresh(link), xr::Ok);
+    c.PanelSelect(c.AddFile("RUN", std::vector<uint8_t>(600, 0)));
+    Send({0xFF, 0x87, 0x00});
+    ASSERT_TRUE(c.Running());
+    c.packets.clear();
+
+    Drawing d;
+    zPolyLine p;
+    p.PointXY = {{}, {0, 0}, {5, 0}};
+    p.PointCount = 2;
+    AddToLayer(d, 0, AppendPolyLine(d, std::move(p)));
+    RebuildLayerOrder(d);
+    dqkLaser lib;
+    OutputProgress none;
+    OutputJob job;
+    job.request.name = "NEW";
+    const JobSendResult r = RunJobOutput(link, d, lib, job, none);
+    EXPECT_EQ(r.end, JobSendEnd::NotReady);
+    EXPECT_TRUE(OutputDialogStaysOpen(r));
+    EXPECT_NE(std::find(ui.messages.begin(), ui.messages.end(), "设备正在运行"), ui.messages.end());
+    EXPECT_TRUE(c.packets.empty());
+}
+
 TEST(DeviceCliSend, DxfSentFilesListedAndExportedBackAsADrawing)
 {
     TempDir store;
@@ -411,8 +633,9 @@ TEST(DeviceCliSend, DxfSentFilesListedAndExportedBackAsADrawing)
     std::string out, err;
     QX_REQUIRE_CORPUS("dxf/npmdxf_lwpolylines.dxf");
     const std::string dxf = Corpus("dxf/npmdxf_lwpolylines.dxf").string();
-    ASSERT_EQ(run({"device", "send", dxf, "--name", "PLATE", "--repeat", "2"}, out, err), 0) << err;
+    ASSERT_EQ(run({"device", "send", dxf, "--name", "PLATE", "--repeat", "2", "--verify"}, out, err), 0) << err;
     EXPECT_NE(out.find("file 1 \"PLATE\""), std::string::npos) << out;
+    EXPECT_NE(out.find("verified"), std::string::npos) << out;
     ASSERT_EQ(run({"device", "files"}, out, err), 0) << err;
     EXPECT_NE(out.find("1\tPLATE\t"), std::string::npos) << out;
     EXPECT_NE(out.find("\t2\t1\t1\t"), std::string::npos) << out; // repeat 2, rows 1, cols 1

@@ -108,11 +108,13 @@ TEST(Download, EarlyEnds)
         std::string message;
     };
     const std::vector<Case> cases = {
-        {"header exchange fails", {{1, 0}}, TransferEnd::HeaderRefused, 1, ""},
+        // A failed exchange reports its own result, never "错误号：0".
+        {"header exchange fails", {{1, 0}}, TransferEnd::HeaderRefused, 1, "下载数据出错，请重试错误号：1"},
+        {"header refused by status", {{0, 'E'}}, TransferEnd::HeaderRefused, 1, "下载数据出错，请重试错误号：69"},
         {"store full", {{}, {0, ctl::status::StoreFull}}, TransferEnd::StoreFull, 2, StoreFullText},
         {"store invalid", {{}, {0, ctl::status::StoreInvalid}}, TransferEnd::StoreInvalid, 2, ""},
         {"other status", {{}, {0, '3'}}, TransferEnd::Failed, 2, "下载数据出错，请重试错误号：51"},
-        {"block exchange fails", {{}, {5, 0}}, TransferEnd::Failed, 2, "下载数据出错，请重试错误号：0"},
+        {"block exchange fails", {{}, {5, 0}}, TransferEnd::Failed, 2, "下载数据出错，请重试错误号：5"},
     };
     const std::vector<uint8_t> file(100, 0x44);
     for (const Case& c : cases) {
@@ -123,6 +125,42 @@ TEST(Download, EarlyEnds)
         EXPECT_EQ(link.sent.size(), c.packets);
         EXPECT_EQ(seq.OperatorMessage(), c.message);
     }
+}
+
+TEST(Download, ResendsAreBoundedPerBlock)
+{
+    const std::vector<uint8_t> file(1000, 0x55);
+    const PacketOutcome again{0, ctl::status::BlockAgain};
+    // 20 refusals of one block in a row are resent; the count starts again for the next block.
+    std::deque<PacketOutcome> script{{}};
+    for (int i = 0; i < BlockTransfer::MaxResends; ++i) script.push_back(again), script.push_back({});
+    script.push_back({});
+    script.push_back({});
+    for (int i = 0; i < BlockTransfer::MaxResends; ++i) script.push_back(again), script.push_back({});
+    BlockTransfer ok(Header(), file);
+    ScriptedLink patient(script);
+    EXPECT_EQ(RunTransfer(ok, patient), TransferEnd::Done);
+
+    // The 21st refusal in a row ends with the download error and its status.
+    std::deque<PacketOutcome> storm{{}};
+    for (int i = 0; i <= BlockTransfer::MaxResends; ++i) storm.push_back(again), storm.push_back({});
+    BlockTransfer seq(Header(), file);
+    ScriptedLink link(storm);
+    EXPECT_EQ(RunTransfer(seq, link), TransferEnd::Failed);
+    EXPECT_EQ(seq.OperatorMessage(), "下载数据出错，请重试错误号：50");
+    EXPECT_NE(link.sent.back(), EndMark);
+}
+
+TEST(Download, CancelIsHonouredBetweenResends)
+{
+    const std::vector<uint8_t> file(300, 0x66);
+    BlockTransfer seq(Header(), file);
+    ScriptedLink link({{}, {0, ctl::status::BlockAgain}, {}, {0, ctl::status::BlockAgain}});
+    int asked = 0;
+    EXPECT_EQ(RunTransfer(seq, link, [&] { return ++asked == 2; }), TransferEnd::Cancelled);
+    // header, block (refused), resend mark, block (refused, cancel pressed), cancel mark
+    ASSERT_EQ(link.sent.size(), 5u);
+    EXPECT_EQ(link.sent[4], CancelMark);
 }
 
 } // namespace
