@@ -1,5 +1,6 @@
 // Machining array settings as edited in their dialog: clamping, totals, filling the material,
 // cancel.
+#include "array_layout.h"
 #include "machining_array.h"
 
 #include <gtest/gtest.h>
@@ -98,6 +99,31 @@ TEST(MachiningArray, CancelRestoresTheValuesOfOpening)
     again.Confirm();
     EXPECT_EQ(settings.ArrayRows, 4);
     EXPECT_GT(redraws, before);
+}
+
+TEST(ArrayLayout, CellsOnTheCanvas)
+{
+    // The 40 × 30 mm drawing at 1 pixel per mm with its top-left corner at pixel (0, 0).
+    const ArrayViewMapping view{1, -100, 80, 200, 150};
+    struct Case {
+        const char* name;
+        MachiningArray array;
+        std::vector<ArrayCell> cells;
+    } cases[] = {
+        {"one cell: no preview", {1, 1, 5, 5}, {}},
+        {"3 × 2 with gaps", {3, 2, 10, 5}, {{50, 0}, {100, 0}, {0, 35}, {50, 35}, {100, 35}}},
+        {"cells beyond the canvas are left out", {6, 1, 10, 0}, {{50, 0}, {100, 0}, {150, 0}}},
+        {"a negative pitch runs left, partly shown", {2, 1, -70, 0}, {{-30, 0}}},
+        {"a cell wholly left of the canvas", {2, 1, -100, 0}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const ArrayLayout layout = LayoutArray(c.array, Drawing40x30, view);
+        EXPECT_EQ(layout.cells, c.cells);
+    }
+    EXPECT_EQ(LayoutArray({2, 1, 0, 0}, Drawing40x30, view).blockWidth, 42);
+    // The whole array off the canvas: nothing, however many cells.
+    EXPECT_TRUE(LayoutArray({254, 254, 0, 0}, Drawing40x30, ArrayViewMapping{1, 10000, 80, 200, 150}).cells.empty());
 }
 
 } // namespace

@@ -457,6 +457,11 @@ bool LayerParamDialog::CheckBox(QLineEdit* box)
     checking_ = false;
     box->setFocus();
     box->selectAll();
+    // Again once the message box has given the activation back.
+    QTimer::singleShot(0, box, [box] {
+        box->setFocus();
+        box->selectAll();
+    });
     return false;
 }
 
