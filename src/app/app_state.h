@@ -4,6 +4,7 @@
 
 #include "dqk_laser.h"
 #include "drawing.h"
+#include "machining_array.h"
 #include "settings.h"
 
 #include <filesystem>
@@ -19,6 +20,9 @@ struct AppState {
     // A layer colour changed in an open cut or engraving dialog: 0 none, 1 changed, 2 confirmed
     // (the pictures and pens are rebuilt when that dialog closes).
     int ColorChanged = 0;
+    // The machining array (columns, rows, gaps): kept for the run, not in any file; reset by New
+    // and Open.
+    MachiningArray MachArray;
 };
 
 } // namespace qx

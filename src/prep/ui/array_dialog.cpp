@@ -17,7 +17,7 @@ QString Q(const std::string& s) { return QString::fromStdString(s); }
 
 } // namespace
 
-ArrayParamDialog::ArrayParamDialog(MachiningArray& settings, const zSize& drawSize, int32_t tableWidth,
+Dialog13::Dialog13(MachiningArray& settings, const zSize& drawSize, int32_t tableWidth,
                                    int32_t tableHeight, QWidget* parent)
     : QDialog(parent)
 {
@@ -102,9 +102,9 @@ ArrayParamDialog::ArrayParamDialog(MachiningArray& settings, const zSize& drawSi
     boxes_.front().first->selectAll();
 }
 
-ArrayParamDialog::~ArrayParamDialog() = default;
+Dialog13::~Dialog13() = default;
 
-const std::string& ArrayParamDialog::TextOf(Box box) const
+const std::string& Dialog13::TextOf(Box box) const
 {
     switch (box) {
     case Box::Text1: return form_->text1;
@@ -119,7 +119,7 @@ const std::string& ArrayParamDialog::TextOf(Box box) const
     return form_->text10;
 }
 
-void ArrayParamDialog::Show()
+void Dialog13::Show()
 {
     for (auto& [e, box] : boxes_) {
         const QString text = Q(TextOf(box));
@@ -130,7 +130,7 @@ void ArrayParamDialog::Show()
     label12_->setText(Q(form_->totalHeight));
 }
 
-void ArrayParamDialog::Edited(Box box, const QString& text)
+void Dialog13::Edited(Box box, const QString& text)
 {
     const std::string t = text.toStdString();
     switch (box) {
@@ -146,7 +146,7 @@ void ArrayParamDialog::Edited(Box box, const QString& text)
     Show();
 }
 
-bool ArrayParamDialog::eventFilter(QObject* watched, QEvent* event)
+bool Dialog13::eventFilter(QObject* watched, QEvent* event)
 {
     if (event->type() == QEvent::FocusOut && !done_) {
         for (auto& [e, box] : boxes_) {
@@ -159,7 +159,7 @@ bool ArrayParamDialog::eventFilter(QObject* watched, QEvent* event)
     return QDialog::eventFilter(watched, event);
 }
 
-void ArrayParamDialog::accept()
+void Dialog13::accept()
 {
     if (done_) return;
     done_ = true;
@@ -169,7 +169,7 @@ void ArrayParamDialog::accept()
     QDialog::accept();
 }
 
-void ArrayParamDialog::reject()
+void Dialog13::reject()
 {
     if (done_) return;
     done_ = true;
@@ -177,7 +177,7 @@ void ArrayParamDialog::reject()
     QDialog::reject();
 }
 
-void ArrayParamDialog::Discard()
+void Dialog13::Discard()
 {
     done_ = true;
     QDialog::reject();

@@ -15,13 +15,13 @@ class QPushButton;
 
 namespace qx {
 
-class ArrayParamDialog : public QDialog {
+class Dialog13 : public QDialog {
     Q_OBJECT
 public:
     // drawSize must be current (CalcDrawSize). The table size fills the material boxes.
-    ArrayParamDialog(MachiningArray& settings, const zSize& drawSize, int32_t tableWidth, int32_t tableHeight,
+    Dialog13(MachiningArray& settings, const zSize& drawSize, int32_t tableWidth, int32_t tableHeight,
                      QWidget* parent = nullptr);
-    ~ArrayParamDialog() override;
+    ~Dialog13() override;
 
     // Closes without restoring (the drawing was replaced and the settings reset).
     void Discard();

@@ -34,7 +34,7 @@ QIcon ColorIcon(int32_t c)
 
 } // namespace
 
-AutoSortDialog::AutoSortDialog(Drawing& d, float nodeSpacingSq, PrepProgress& progress, QWidget* parent)
+Dialog1::Dialog1(Drawing& d, float nodeSpacingSq, PrepProgress& progress, QWidget* parent)
     : QDialog(parent), drawing_(d), nodeSpacingSq_(nodeSpacingSq), progress_(progress), lists_(LoadAutoSort(d))
 {
     setObjectName(QStringLiteral("Dialog1"));
@@ -93,7 +93,7 @@ AutoSortDialog::AutoSortDialog(Drawing& d, float nodeSpacingSq, PrepProgress& pr
     listView1_->setFocus();
 }
 
-void AutoSortDialog::Fill()
+void Dialog1::Fill()
 {
     const auto fill = [this](QTreeWidget* list, const std::vector<AutoSortRow>& rows, bool mixColumn) {
         list->clear();
@@ -110,7 +110,7 @@ void AutoSortDialog::Fill()
     fill(listView2_, lists_.optimise, true);
 }
 
-void AutoSortDialog::TakeSelection()
+void Dialog1::TakeSelection()
 {
     for (size_t i = 0; i < lists_.keep.size(); ++i)
         lists_.keep[i].selected = listView1_->topLevelItem(static_cast<int>(i))->isSelected();
@@ -118,14 +118,14 @@ void AutoSortDialog::TakeSelection()
         lists_.optimise[i].selected = listView2_->topLevelItem(static_cast<int>(i))->isSelected();
 }
 
-void AutoSortDialog::Move(bool toOptimise)
+void Dialog1::Move(bool toOptimise)
 {
     TakeSelection();
     MoveAutoSortRows(lists_, toOptimise);
     Fill();
 }
 
-void AutoSortDialog::accept()
+void Dialog1::accept()
 {
     TakeSelection();
     hide();

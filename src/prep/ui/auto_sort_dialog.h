@@ -11,11 +11,11 @@ class QTreeWidgetItem;
 
 namespace qx {
 
-class AutoSortDialog : public QDialog {
+class Dialog1 : public QDialog {
     Q_OBJECT
 public:
     // progress shows the optimiser's progress while "确定" runs; it must outlive the dialog.
-    AutoSortDialog(Drawing& d, float nodeSpacingSq, PrepProgress& progress, QWidget* parent = nullptr);
+    Dialog1(Drawing& d, float nodeSpacingSq, PrepProgress& progress, QWidget* parent = nullptr);
 
     const AutoSortLists& Lists() const { return lists_; }
     void accept() override;

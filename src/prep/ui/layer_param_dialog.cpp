@@ -74,7 +74,7 @@ protected:
     }
 };
 
-LayerParamDialog::LayerParamDialog(LayerDialogContext context, int layer, QWidget* parent)
+Dialog12::Dialog12(LayerDialogContext context, int layer, QWidget* parent)
     : QDialog(parent), ctx_(context)
 {
     setObjectName(QStringLiteral("Dialog12"));
@@ -154,9 +154,9 @@ LayerParamDialog::LayerParamDialog(LayerDialogContext context, int layer, QWidge
     }
 }
 
-LayerParamDialog::~LayerParamDialog() = default;
+Dialog12::~Dialog12() = default;
 
-QLineEdit* LayerParamDialog::AddBox(const LayerFieldSpec& spec)
+QLineEdit* Dialog12::AddBox(const LayerFieldSpec& spec)
 {
     auto* e = new QLineEdit;
     e->setObjectName(QString::fromLatin1(spec.name));
@@ -167,7 +167,7 @@ QLineEdit* LayerParamDialog::AddBox(const LayerFieldSpec& spec)
     return e;
 }
 
-QGroupBox* LayerParamDialog::BuildCutPanel()
+QGroupBox* Dialog12::BuildCutPanel()
 {
     auto* panel = new QGroupBox;
     panel->setObjectName(QStringLiteral("fraCut"));
@@ -287,7 +287,7 @@ QGroupBox* LayerParamDialog::BuildCutPanel()
     return panel;
 }
 
-QGroupBox* LayerParamDialog::BuildEngravingPanel()
+QGroupBox* Dialog12::BuildEngravingPanel()
 {
     auto* panel = new QGroupBox;
     panel->setObjectName(QStringLiteral("fraEngraving"));
@@ -345,7 +345,7 @@ QGroupBox* LayerParamDialog::BuildEngravingPanel()
     return panel;
 }
 
-QGroupBox* LayerParamDialog::BuildIdleFrame()
+QGroupBox* Dialog12::BuildIdleFrame()
 {
     auto* frame = new QGroupBox(tr("空程速度"));
     frame->setObjectName(QStringLiteral("fraIdle"));
@@ -356,9 +356,9 @@ QGroupBox* LayerParamDialog::BuildIdleFrame()
     return frame;
 }
 
-QTreeWidget* LayerParamDialog::BoundList() const { return order_.IsShapeList() ? listView1_ : listView2_; }
+QTreeWidget* Dialog12::BoundList() const { return order_.IsShapeList() ? listView1_ : listView2_; }
 
-void LayerParamDialog::FillList()
+void Dialog12::FillList()
 {
     filling_ = true;
     QTreeWidget* list = BoundList();
@@ -378,7 +378,7 @@ void LayerParamDialog::FillList()
     filling_ = false;
 }
 
-void LayerParamDialog::SyncFromDrawing()
+void Dialog12::SyncFromDrawing()
 {
     if (!order_.IsShapeList()) return;
     order_.SyncSelection(ctx_.drawing);
@@ -389,7 +389,7 @@ void LayerParamDialog::SyncFromDrawing()
     filling_ = false;
 }
 
-void LayerParamDialog::ApplyListSelection()
+void Dialog12::ApplyListSelection()
 {
     // The list's selection becomes the drawing's: shapes whose items lost it are deselected (from
     // the end of SelList), shapes whose items gained it are added in list order, so that the
@@ -410,7 +410,7 @@ void LayerParamDialog::ApplyListSelection()
     emit DrawingTouched();
 }
 
-void LayerParamDialog::RunOrderCommand(const std::function<void()>& command, bool scrollToEnd)
+void Dialog12::RunOrderCommand(const std::function<void()>& command, bool scrollToEnd)
 {
     command();
     order_.SyncSelection(ctx_.drawing);
@@ -423,7 +423,7 @@ void LayerParamDialog::RunOrderCommand(const std::function<void()>& command, boo
     emit DrawingTouched();
 }
 
-void LayerParamDialog::EngravingItemClicked()
+void Dialog12::EngravingItemClicked()
 {
     Drawing& d = ctx_.drawing;
     const int row = listView2_->indexOfTopLevelItem(listView2_->currentItem());
@@ -436,9 +436,9 @@ void LayerParamDialog::EngravingItemClicked()
     emit DrawingTouched();
 }
 
-void LayerParamDialog::ShowEditMenu(const QPoint& globalPos) { editMenu_->popup(globalPos); }
+void Dialog12::ShowEditMenu(const QPoint& globalPos) { editMenu_->popup(globalPos); }
 
-const LayerFieldSpec* LayerParamDialog::SpecOf(const QLineEdit* box) const
+const LayerFieldSpec* Dialog12::SpecOf(const QLineEdit* box) const
 {
     for (const auto& [e, spec] : boxes_) {
         if (e == box) return spec;
@@ -446,7 +446,7 @@ const LayerFieldSpec* LayerParamDialog::SpecOf(const QLineEdit* box) const
     return nullptr;
 }
 
-bool LayerParamDialog::CheckBox(QLineEdit* box)
+bool Dialog12::CheckBox(QLineEdit* box)
 {
     const LayerFieldSpec* spec = SpecOf(box);
     if (!spec || checking_) return true;
@@ -465,7 +465,7 @@ bool LayerParamDialog::CheckBox(QLineEdit* box)
     return false;
 }
 
-bool LayerParamDialog::eventFilter(QObject* watched, QEvent* event)
+bool Dialog12::eventFilter(QObject* watched, QEvent* event)
 {
     if (event->type() == QEvent::FocusOut) {
         if (auto* box = qobject_cast<QLineEdit*>(watched); box && SpecOf(box)) {
@@ -496,7 +496,7 @@ bool LayerParamDialog::eventFilter(QObject* watched, QEvent* event)
     return QDialog::eventFilter(watched, event);
 }
 
-void LayerParamDialog::accept()
+void Dialog12::accept()
 {
     if (done_) return;
     // Every box the layer shows is checked again; the first bad one keeps the dialog open.
@@ -516,7 +516,7 @@ void LayerParamDialog::accept()
     QDialog::accept();
 }
 
-void LayerParamDialog::reject()
+void Dialog12::reject()
 {
     // "取消" and closing keep the order changes already made and drop the boxes.
     done_ = true;

@@ -32,13 +32,13 @@ struct LayerDialogContext {
     float nodeSpacingSq = 0.0f; // chaining and optimising tolerance, mm²
 };
 
-class LayerParamDialog : public QDialog {
+class Dialog12 : public QDialog {
     Q_OBJECT
 public:
     // Loads layer L (clearing the drawing's selection). IsEmpty() tells whether the layer has
     // anything to list; such a dialog is closed at once by the caller.
-    LayerParamDialog(LayerDialogContext context, int layer, QWidget* parent = nullptr);
-    ~LayerParamDialog() override;
+    Dialog12(LayerDialogContext context, int layer, QWidget* parent = nullptr);
+    ~Dialog12() override;
 
     int Layer() const { return order_.Layer(); }
     bool IsEmpty() const { return order_.Items().empty(); }

@@ -65,13 +65,13 @@ template <typename T> T* Find(QWidget& w, const char* name)
     return child;
 }
 
-TEST(LayerParamDialogWidget, ConfirmStoresCancelDropsAndABadBoxKeepsTheDialog)
+TEST(Dialog12Widget, ConfirmStoresCancelDropsAndABadBoxKeepsTheDialog)
 {
     Drawing d = ThreeShapes();
     EditState edit;
     const zLayer before = d.LayerPara[0];
     {
-        auto* dlg = new LayerParamDialog(LayerDialogContext{d, edit, 100, 0.01f}, 0);
+        auto* dlg = new Dialog12(LayerDialogContext{d, edit, 100, 0.01f}, 0);
         dlg->show();
         EXPECT_EQ(dlg->windowTitle(), "层参数");
         EXPECT_EQ(Find<QLabel>(*dlg, "Label13")->text(), "切割层0");
@@ -95,9 +95,9 @@ TEST(LayerParamDialogWidget, ConfirmStoresCancelDropsAndABadBoxKeepsTheDialog)
     }
     QCoreApplication::processEvents();
     {
-        auto* dlg = new LayerParamDialog(LayerDialogContext{d, edit, 100, 0.01f}, 0);
+        auto* dlg = new Dialog12(LayerDialogContext{d, edit, 100, 0.01f}, 0);
         dlg->show();
-        QPointer<LayerParamDialog> alive(dlg);
+        QPointer<Dialog12> alive(dlg);
         Find<QLineEdit>(*dlg, "Text1(2)")->setText("123.5");
         Find<QLineEdit>(*dlg, "Text1(8)")->setText("200"); // a byte, beyond percent
         QLineEdit* power = Find<QLineEdit>(*dlg, "Text1(3)");
@@ -121,13 +121,13 @@ TEST(LayerParamDialogWidget, ConfirmStoresCancelDropsAndABadBoxKeepsTheDialog)
     }
 }
 
-TEST(LayerParamDialogWidget, MixedLayerShowsItsCutBoxesDisabledAndOrderCommandsWriteTheLayer)
+TEST(Dialog12Widget, MixedLayerShowsItsCutBoxesDisabledAndOrderCommandsWriteTheLayer)
 {
     Drawing d = ThreeShapes();
     d.LayerIndex[11] = d.LayerIndex[0];
     d.LayerIndex[0] = LayerList{0};
     EditState edit;
-    auto* dlg = new LayerParamDialog(LayerDialogContext{d, edit, 100, 0.01f}, 11);
+    auto* dlg = new Dialog12(LayerDialogContext{d, edit, 100, 0.01f}, 11);
     dlg->show();
     EXPECT_EQ(Find<QLabel>(*dlg, "Label13")->text(), "混合层");
     EXPECT_FALSE(Find<QLineEdit>(*dlg, "Text1(0)")->isEnabled());
@@ -146,12 +146,12 @@ TEST(LayerParamDialogWidget, MixedLayerShowsItsCutBoxesDisabledAndOrderCommandsW
     EXPECT_EQ(d.LayerIndex[11][1], 3); // order changes stay after "取消"
 }
 
-TEST(ArrayParamDialogWidget, CountsClampLiveAndCancelRestores)
+TEST(Dialog13Widget, CountsClampLiveAndCancelRestores)
 {
     MachiningArray settings{3, 2, 1.5, 0};
     int previews = 0;
-    auto* dlg = new ArrayParamDialog(settings, zSize{40, 0, 30, 0}, 260, 200);
-    QObject::connect(dlg, &ArrayParamDialog::PreviewChanged, [&] { ++previews; });
+    auto* dlg = new Dialog13(settings, zSize{40, 0, 30, 0}, 260, 200);
+    QObject::connect(dlg, &Dialog13::PreviewChanged, [&] { ++previews; });
     dlg->show();
     EXPECT_EQ(dlg->windowTitle(), "阵列切割参数");
     QLineEdit* cols = Find<QLineEdit>(*dlg, "Text1");
@@ -179,10 +179,10 @@ TEST(ArrayParamDialogWidget, CountsClampLiveAndCancelRestores)
     EXPECT_EQ(settings, (MachiningArray{3, 2, 1.5, 0}));
 }
 
-TEST(ArrayParamDialogWidget, ConfirmKeepsTheSettings)
+TEST(Dialog13Widget, ConfirmKeepsTheSettings)
 {
     MachiningArray settings;
-    auto* dlg = new ArrayParamDialog(settings, zSize{40, 0, 30, 0}, 260, 200);
+    auto* dlg = new Dialog13(settings, zSize{40, 0, 30, 0}, 260, 200);
     dlg->show();
     QLineEdit* rows = Find<QLineEdit>(*dlg, "Text2");
     rows->setFocus();
@@ -212,7 +212,7 @@ TEST(ArrayPreviewWidget, PaintsEveryVisibleCellInOnePass)
     EXPECT_EQ(preview.PaintedCells(), 0);
 }
 
-TEST(AutoSortDialogWidget, CancelLeavesTheOrderAndConfirmOptimisesTheChosenLayers)
+TEST(Dialog1Widget, CancelLeavesTheOrderAndConfirmOptimisesTheChosenLayers)
 {
     Drawing d = test::MakeDrawing({{{20, 0}, {30, 0}}, {{0, 0}, {10, 0}}});
     d.LayerIndex[0] = d.NewLayerIndex[0];
@@ -220,7 +220,7 @@ TEST(AutoSortDialogWidget, CancelLeavesTheOrderAndConfirmOptimisesTheChosenLayer
     RebuildLayerOrder(d);
     PrepProgress silent;
     {
-        AutoSortDialog dlg(d, 0.01f, silent);
+        Dialog1 dlg(d, 0.01f, silent);
         EXPECT_EQ(dlg.windowTitle(), "优化排序");
         QTreeWidget* optimise = Find<QTreeWidget>(dlg, "ListView2");
         ASSERT_EQ(optimise->topLevelItemCount(), 1);
@@ -234,12 +234,12 @@ TEST(AutoSortDialogWidget, CancelLeavesTheOrderAndConfirmOptimisesTheChosenLayer
         EXPECT_EQ(test::Members(d.LayerIndex[0]), (std::vector<int32_t>{1, 2}));
     }
     {
-        AutoSortDialog dlg(d, 0.01f, silent);
+        Dialog1 dlg(d, 0.01f, silent);
         dlg.reject();
         EXPECT_EQ(test::Members(d.LayerIndex[0]), (std::vector<int32_t>{1, 2}));
     }
     {
-        AutoSortDialog dlg(d, 0.01f, silent);
+        Dialog1 dlg(d, 0.01f, silent);
         dlg.accept();
         EXPECT_EQ(test::Members(d.LayerIndex[0]).size(), 2u);
         EXPECT_EQ(d.LayerIndex[0][1], 2); // the shape nearer the origin first
