@@ -30,18 +30,18 @@ double MaxMmForSteps(double pulsePerMm)
 const std::array<BoxSpec, SysBoxCount>& SysBoxes()
 {
     static const std::array<BoxSpec, SysBoxCount> boxes{{
-        {"Text1_0", "转距：", {BoxRule::Positive}},
-        {"Text1_1", "X轴细分步：", {BoxRule::WholeRange, 1, Wire16}},
-        {"Text1_2", "Y轴细分步：", {BoxRule::WholeRange, 1, Wire16}},
-        {"Text1_3", "台面宽度(mm)：", {BoxRule::WholeRange, 0, Wire16}},
-        {"Text1_4", "台面高度(mm)：", {BoxRule::WholeRange, 0, Wire16}},
-        {"Text1_5", "X轴间隙(mm)：", {BoxRule::Any}},
-        {"Text1_6", "Y轴间隙(mm)：", {BoxRule::Any}},
-        {"Text1_7", "X轴补偿范围：", {BoxRule::Range, -Scaled25Max, Scaled25Max}},
-        {"Text1_8", "Y轴补偿范围：", {BoxRule::Range, -Scaled25Max, Scaled25Max}},
-        {"Text1_9", "X轴反向偏移：", {BoxRule::Range, -Scaled25Max, Scaled25Max}},
-        {"Text1_10", "Y轴反向偏移：", {BoxRule::Range, -Scaled25Max, Scaled25Max}},
-        {"Text1_11", "雕刻缓冲(mm)：", {BoxRule::Any}},
+        {"Text1(0)", "转距：", {BoxRule::Positive}},
+        {"Text1(1)", "X轴细分步：", {BoxRule::WholeRange, 1, Wire16}},
+        {"Text1(2)", "Y轴细分步：", {BoxRule::WholeRange, 1, Wire16}},
+        {"Text1(3)", "台面宽度(mm)：", {BoxRule::WholeRange, 0, Wire16}},
+        {"Text1(4)", "台面高度(mm)：", {BoxRule::WholeRange, 0, Wire16}},
+        {"Text1(5)", "X轴间隙(mm)：", {BoxRule::Any}},
+        {"Text1(6)", "Y轴间隙(mm)：", {BoxRule::Any}},
+        {"Text1(7)", "X轴补偿范围：", {BoxRule::Range, -Scaled25Max, Scaled25Max}},
+        {"Text1(8)", "Y轴补偿范围：", {BoxRule::Range, -Scaled25Max, Scaled25Max}},
+        {"Text1(9)", "X轴反向偏移：", {BoxRule::Range, -Scaled25Max, Scaled25Max}},
+        {"Text1(10)", "Y轴反向偏移：", {BoxRule::Range, -Scaled25Max, Scaled25Max}},
+        {"Text1(11)", "雕刻缓冲(mm)：", {BoxRule::Any}},
     }};
     return boxes;
 }
@@ -73,14 +73,14 @@ void StoreSysTexts(const std::array<std::string, SysBoxCount>& t, SystemSettings
 const std::array<BoxSpec, DevBoxCount>& DevBoxes()
 {
     static const std::array<BoxSpec, DevBoxCount> boxes{{
-        {"Text1_0", "点动步距：", {BoxRule::Positive}},
-        {"Text1_1", "初 速 度：", {BoxRule::Positive}},
-        {"Text1_2", "加 速 度：", {BoxRule::Positive}},
-        {"Text1_3", "最高速度：", {BoxRule::Positive}},
-        {"Text1_4", "复位速度：", {BoxRule::Positive}},
-        {"Text1_5", "复位坐标X：", {BoxRule::Any}},
-        {"Text1_6", "复位坐标Y：", {BoxRule::Any}},
-        {"Text1_7", "激光功率：", {BoxRule::Percent}},
+        {"Text1(0)", "点动步距：", {BoxRule::Positive}},
+        {"Text1(1)", "初 速 度：", {BoxRule::Positive}},
+        {"Text1(2)", "加 速 度：", {BoxRule::Positive}},
+        {"Text1(3)", "最高速度：", {BoxRule::Positive}},
+        {"Text1(4)", "复位速度：", {BoxRule::Positive}},
+        {"Text1(5)", "复位坐标X：", {BoxRule::Any}},
+        {"Text1(6)", "复位坐标Y：", {BoxRule::Any}},
+        {"Text1(7)", "激光功率：", {BoxRule::Percent}},
     }};
     return boxes;
 }

@@ -59,7 +59,7 @@ CutEngravingDialog::CutEngravingDialog(LayerDialogKind kind, LayerParams& layers
     QHBoxLayout* pending = nullptr; // a box row that a "+" box still joins
     for (const ParamBox& spec : form_.Boxes()) {
         const int n = spec.number;
-        QLineEdit* box = NamedBox(this, QString("Text1_%1").arg(n).toUtf8().constData(), QString());
+        QLineEdit* box = NamedBox(this, QString("Text1(%1)").arg(n).toUtf8().constData(), QString());
         boxes_[n] = box;
         guard_->Watch(
             box, [this, check = spec.check](const std::string& t) { return CheckBoxText(check, t); },

@@ -16,7 +16,7 @@
 
 namespace qx {
 
-// One input box: the box number (its control is "Text1_<number>"), its label and its rule.
+// One input box: the box number (its control is "Text1(<number>)"), its label and its rule.
 struct ParamBox {
     int number;
     const char* label; // "" for a box that follows the previous one after a "+"

@@ -44,7 +44,7 @@ IntegratedDialog::IntegratedDialog(SystemSettings& settings, QWidget* parent)
     std::vector<QWidget*> order;
     for (size_t i = 0; i < IntegratedBoxCount; ++i) {
         const ParamBox& spec = IntegratedBoxes()[i];
-        boxes_[i] = NamedBox(this, QString("Text1_%1").arg(i).toUtf8().constData(), Q(form_.texts[i]));
+        boxes_[i] = NamedBox(this, QString("Text1(%1)").arg(i).toUtf8().constData(), Q(form_.texts[i]));
         fields->addRow(tr(spec.label), boxes_[i]);
         guard_->Watch(boxes_[i], [check = spec.check](const std::string& t) { return CheckBoxText(check, t); });
         order.push_back(boxes_[i]);
@@ -85,8 +85,8 @@ CommDialog::CommDialog(SystemSettings& settings, const std::vector<std::string>&
     setModal(true);
     auto* column = new QVBoxLayout(this);
     auto* fields = new QFormLayout;
-    recv_ = NamedBox(this, "Text1_0", QString::number(settings_.RecvDelay));
-    send_ = NamedBox(this, "Text1_1", QString::number(settings_.SendDelay));
+    recv_ = NamedBox(this, "Text1(0)", QString::number(settings_.RecvDelay));
+    send_ = NamedBox(this, "Text1(1)", QString::number(settings_.SendDelay));
     fields->addRow(tr(CommLabels[0]), recv_);
     fields->addRow(tr(CommLabels[1]), send_);
     for (QLineEdit* box : {recv_, send_}) guard_->Watch(box, [](const std::string& t) { return CheckDelay(t); });

@@ -74,7 +74,7 @@ FactoryDialog::FactoryDialog(DeviceLink& link, std::filesystem::path dataDir, co
         auto* form = new QFormLayout(frame);
         for (size_t k = 0; k < 3; ++k) {
             const size_t i = f * 3 + k;
-            boxes_[i] = NamedBox(frame, QString("Text1_%1").arg(i).toUtf8().constData(), Q(texts[i]));
+            boxes_[i] = NamedBox(frame, QString("Text1(%1)").arg(i).toUtf8().constData(), Q(texts[i]));
             form->addRow(tr(LimitLabels[k]), boxes_[i]);
             guard_->Watch(boxes_[i], [](const std::string& t) { return CheckBoxText({BoxRule::Positive}, t); });
             order.push_back(boxes_[i]);
