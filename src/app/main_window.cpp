@@ -315,15 +315,15 @@ void MainWindow::BuildToolbars()
     layers->setObjectName("Toolbar1");
     layers->setMovable(false);
     addToolBar(Qt::BottomToolBarArea, layers);
+    layers->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    // The layer commands connect these keys; their pictures come from IniColor.
     for (int i = 0; i < LayerCount; ++i) {
         QAction* a = layers->addAction(QString("L%1").arg(i));
         a->setObjectName(QString("L%1").arg(i));
-        a->setEnabled(false); // layer assignment arrives with the editing commands
     }
     for (const char* key : {"Unshield", "Shield", "Engraving", "UnEngraving"}) {
-        QAction* a = layers->addAction(ToolIcon(key), key);
+        QAction* a = layers->addAction(ToolIcon(key), QString());
         a->setObjectName(QString("layer") + key);
-        a->setEnabled(false);
     }
 }
 
@@ -407,8 +407,31 @@ void MainWindow::ShowRecentFiles()
 
 void MainWindow::IniColor()
 {
+    const auto color = [this](int layer) { return state_.drawing.LayerPara[static_cast<size_t>(layer)].LayerColor; };
+    if (auto* layers = findChild<QToolBar*>("Toolbar1")) {
+        for (int i = 0; i < LayerCount; ++i) {
+            if (QAction* a = layers->findChild<QAction*>(QString("L%1").arg(i)))
+                a->setIcon(i == MixedLayer ? ToolIcon("Group") : SwatchIcon(color(i)));
+        }
+    }
+    // The swatch of the drawing tools shows the layer new shapes are drawn on.
+    if (auto* swatch = findChild<QToolButton*>("Picture6"))
+        swatch->setIcon(SwatchIcon(color(std::clamp(state_.DrawLayer, 0, CutLayerCount - 1)), 20));
     canvas_->LoadPens();
     CreateListItem();
+}
+
+void MainWindow::LoadColor()
+{
+    // CreateListItem keeps the listed layers in their order, so the operator's order survives.
+    IniColor();
+    canvas_->DrawAll();
+}
+
+void MainWindow::RefListItem(int layer)
+{
+    if (layer < 0 || layer >= LayerCount) return;
+    panel_->Layers()->UpdateRow(MakeLayerRow(state_.drawing, layer));
 }
 
 void MainWindow::CreateListItem()

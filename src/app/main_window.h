@@ -49,7 +49,14 @@ public:
     // Full redraw; refresh of the layer list from the drawing's layer membership.
     void DrawAll();
     void CreateListItem();
+    // One layer's row after its parameters changed (same texts as CreateListItem).
+    void RefListItem(int layer);
+    // Pictures of the layer toolbar, the layer list and the drawing-layer swatch, and the pens,
+    // from the layer colours; the list keeps its order.
     void IniColor();
+    // After the colours were replaced (factory settings): pictures, pens and list rebuilt, the
+    // operator's layer order kept.
+    void LoadColor();
 
     CanvasWidget* Canvas() const { return canvas_; }
     EditCommands* Edits() const { return edit_; }

@@ -20,6 +20,9 @@ constexpr int TitleHeightTwips = 300;
 SidePanel::SidePanel(QWidget* parent) : QWidget(parent)
 {
     setObjectName("Picture5");
+    statusTitle_ = new QLabel(tr("设备状态"), this);
+    statusTitle_->setObjectName("Label5");
+    statusTitle_->setStyleSheet("QLabel { background: palette(mid); padding: 2px; font-weight: bold; }");
     status_ = new QLabel(tr("无设备！"), this);
     status_->setObjectName("Frame4");
     status_->setAlignment(Qt::AlignCenter);
@@ -39,6 +42,10 @@ SidePanel::SidePanel(QWidget* parent) : QWidget(parent)
     splitter_->setObjectName("Frame3");
     splitter_->setCursor(Qt::SizeVerCursor);
     splitter_->installEventFilter(this);
+    filesSplitter_ = new QWidget(this);
+    filesSplitter_->setObjectName("Frame6");
+    filesSplitter_->setCursor(Qt::SizeVerCursor);
+    filesSplitter_->installEventFilter(this);
     layout_ = std::make_unique<SidePanelLayout>(ToTwips(height()), StatusHeightTwips);
 }
 
@@ -70,7 +77,9 @@ void SidePanel::Toggle(int section)
 void SidePanel::Apply()
 {
     const int w = width();
-    status_->setGeometry(0, 0, w, ToPixels(StatusHeightTwips - SidePanelLayout::Gap));
+    const int titleHeight = ToPixels(TitleHeightTwips);
+    statusTitle_->setGeometry(0, 0, w, titleHeight);
+    status_->setGeometry(0, titleHeight, w, std::max(1, ToPixels(StatusHeightTwips - SidePanelLayout::Gap) - titleHeight));
     const PanelSection* states[3] = {&layout_->LayerList(), &layout_->MachineControl(), &layout_->DeviceFiles()};
     for (int i = 0; i < 3; ++i) {
         const PanelSection& s = *states[i];
@@ -82,6 +91,8 @@ void SidePanel::Apply()
     }
     splitter_->setGeometry(0, ToPixels(layout_->MachineSplitterTop()), w, ToPixels(130));
     splitter_->raise();
+    filesSplitter_->setGeometry(0, ToPixels(layout_->FilesSplitterTop()), w, ToPixels(130));
+    filesSplitter_->raise();
 }
 
 void SidePanel::resizeEvent(QResizeEvent*)
@@ -104,19 +115,25 @@ bool SidePanel::eventFilter(QObject* watched, QEvent* event)
             }
         }
     }
-    if (watched == splitter_) {
+    if (watched == splitter_ || watched == filesSplitter_) {
+        auto* strip = static_cast<QWidget*>(watched);
         auto* me = static_cast<QMouseEvent*>(event);
         switch (event->type()) {
         case QEvent::MouseButtonPress:
             dragOffset_ = me->position().toPoint().y();
-            splitter_->setStyleSheet("background: rgb(128,128,128);");
+            strip->setStyleSheet("background: rgb(128,128,128);");
             return true;
         case QEvent::MouseMove:
-            if (me->buttons() & Qt::LeftButton)
-                splitter_->move(0, splitter_->y() + me->position().toPoint().y() - dragOffset_);
+            if (me->buttons() & Qt::LeftButton) {
+                // Dragging the lower strip moves the upper one by the same amount: the layer
+                // list takes the height above the upper strip either way.
+                const int dy = me->position().toPoint().y() - dragOffset_;
+                strip->move(0, strip->y() + dy);
+                if (strip == filesSplitter_) splitter_->move(0, splitter_->y() + dy);
+            }
             return true;
         case QEvent::MouseButtonRelease:
-            splitter_->setStyleSheet(QString());
+            strip->setStyleSheet(QString());
             layout_->DropSplitter(ToTwips(splitter_->y()));
             Apply();
             return true;

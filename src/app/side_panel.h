@@ -1,6 +1,6 @@
 // The right side panel: device status on top, then the layer list, machine control and device
-// files sections, which collapse to their title bars and re-stack; a splitter strip above the
-// machine control sets the layer list's height.
+// files sections, which collapse to their title bars and re-stack; splitter strips above the
+// machine control and above the device files set the layer list's height.
 #pragma once
 
 #include "side_panel_layout.h"
@@ -44,7 +44,9 @@ private:
     QWidget* filesBody_ = nullptr;
     QWidget* sections_[3] = {nullptr, nullptr, nullptr};
     QLabel* titles_[3] = {nullptr, nullptr, nullptr};
-    QWidget* splitter_ = nullptr;
+    QLabel* statusTitle_ = nullptr;
+    QWidget* splitter_ = nullptr;      // Frame3, above the machine control
+    QWidget* filesSplitter_ = nullptr; // Frame6, above the device files; drags Frame3 along
     int dragOffset_ = 0;
     bool started_ = false;
 };

@@ -140,6 +140,12 @@ const std::map<QString, Draw>& Symbols()
              p.drawLine(QPointF(6, 18), QPointF(18, 6));
          }},
         {"Unshield", [](QPainter& p) { p.drawEllipse(QPointF(12, 12), 8, 8); }},
+        // The mixed layer: a group of three small shapes.
+        {"Group", [](QPainter& p) {
+             p.drawRect(QRectF(3, 3, 9, 9));
+             p.drawEllipse(QPointF(16, 9), 4.5, 4.5);
+             p.drawLine(QPointF(5, 20), QPointF(20, 16));
+         }},
     };
     return symbols;
 }

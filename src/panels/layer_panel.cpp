@@ -5,6 +5,7 @@
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
 #include <QTreeWidget>
@@ -18,6 +19,13 @@ public:
     explicit LayerTree(LayerPanel* panel) : QTreeWidget(panel), panel_(panel) {}
 
 protected:
+    // A press first clears the row selection; the pressed row is selected again by the click.
+    void mousePressEvent(QMouseEvent* event) override
+    {
+        clearSelection();
+        QTreeWidget::mousePressEvent(event);
+    }
+
     void dropEvent(QDropEvent* event) override
     {
         const int from = panel_->SelectedPosition();
@@ -41,6 +49,21 @@ QIcon Swatch(int32_t bgr)
     QPainter p(&pm);
     p.setPen(Qt::darkGray);
     p.drawRect(0, 0, 15, 15);
+    return QIcon(pm);
+}
+
+// The mixed layer's picture: a small group of shapes instead of a colour.
+QIcon GroupPicture()
+{
+    QPixmap pm(16, 16);
+    pm.fill(Qt::white);
+    QPainter p(&pm);
+    p.setPen(Qt::darkGray);
+    p.drawRect(0, 0, 15, 15);
+    p.setPen(QColor(40, 70, 120));
+    p.drawRect(2, 2, 6, 6);
+    p.drawEllipse(8, 4, 5, 5);
+    p.drawLine(3, 12, 13, 10);
     return QIcon(pm);
 }
 
@@ -102,7 +125,7 @@ void LayerPanel::Rebuild()
         auto* item = new QTreeWidgetItem(tree_);
         item->setText(0, QString::fromStdString(r.label));
         item->setData(0, Qt::UserRole, QString::fromStdString(r.key));
-        item->setIcon(0, Swatch(colors_[static_cast<size_t>(r.layer)]));
+        item->setIcon(0, r.layer == MixedLayer ? GroupPicture() : Swatch(colors_[static_cast<size_t>(r.layer)]));
         item->setText(1, QString::fromStdString(r.speed));
         item->setText(2, QString::fromStdString(r.power));
         item->setText(3, QString::fromStdString(r.output));
@@ -110,6 +133,21 @@ void LayerPanel::Rebuild()
         item->setFlags(item->flags() & ~Qt::ItemIsDropEnabled);
     }
     if (selected > 0) SelectPosition(selected);
+}
+
+void LayerPanel::UpdateRow(const LayerRow& row)
+{
+    for (size_t i = 0; i < rows_.size(); ++i) {
+        if (rows_[i].layer != row.layer) continue;
+        rows_[i] = row;
+        QTreeWidgetItem* item = tree_->topLevelItem(static_cast<int>(i));
+        if (!item) return;
+        item->setText(1, QString::fromStdString(row.speed));
+        item->setText(2, QString::fromStdString(row.power));
+        item->setText(3, QString::fromStdString(row.output));
+        item->setText(4, QString::fromStdString(row.pause));
+        return;
+    }
 }
 
 int LayerPanel::SelectedPosition() const

@@ -22,6 +22,8 @@ public:
 
     // Shows the rows; colours are the 12 layers' 0x00BBGGRR values.
     void SetRows(const std::vector<LayerRow>& rows, const std::array<int32_t, LayerCount>& colors);
+    // Rewrites the row of row.layer (nothing when the layer has no row).
+    void UpdateRow(const LayerRow& row);
     // Layers of the rows, in row order.
     const std::vector<int>& RowLayers() const { return layers_; }
     int SelectedPosition() const; // 1-based, 0 when no row is selected
