@@ -33,9 +33,12 @@ namespace {
 
 QString Q(const std::string& s) { return QString::fromStdString(s); }
 
+// The layer's colour behind the caption, with text that stays readable on it.
 QString CaptionStyle(int32_t c)
 {
-    return QStringLiteral("background-color: %1").arg(QColor(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF).name());
+    const QColor back(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF);
+    const QColor text = back.lightness() < 128 ? QColor(Qt::white) : QColor(Qt::black);
+    return QStringLiteral("background-color: %1; color: %2").arg(back.name(), text.name());
 }
 
 QTreeWidget* MakeList(QTreeWidget* list, const char* name)
