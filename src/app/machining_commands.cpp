@@ -68,6 +68,9 @@ MachiningCommands::MachiningCommands(MainWindow& window, AppState& state) : QObj
         CloseLayerDialog();
         preview_->Invalidate();
     });
+    connect(canvas, &CanvasWidget::DoubleClicked, this, [this] {
+        if (layerDialog_) layerDialog_->PlaceCurrentItem();
+    });
     // A pick on the canvas: the open order list shows the drawing's selection.
     connect(canvas, &CanvasWidget::SelectionSizeText, this, [this] {
         if (layerDialog_) layerDialog_->SyncFromDrawing();

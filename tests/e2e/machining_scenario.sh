@@ -66,4 +66,24 @@ got=$(layer0 "$saved")
 [ "$got" = "TopSpeed 123.5 NoOutput 1" ] || e2e_fail "saved layer 0: $got"
 e2e_focus "$win"
 shot machining-saved
+
+# 选项 > 加工阵列 opens the array dialog modeless; 3 columns preview on the canvas, Esc restores.
+e2e_key alt+p
+e2e_key m
+array=$(e2e_wait_window "阵列切割参数" 15)
+e2e_focus "$array"
+e2e_key ctrl+a
+e2e_type "3"
+sleep 0.5
+shot machining-array
+e2e_key Escape
+for _ in $(seq 30); do xdotool search --onlyvisible --name "阵列切割参数" >/dev/null 2>&1 || break; sleep 0.1; done
+# 选项 > 自动排序 opens the auto-sort dialog; Esc leaves the order.
+e2e_focus "$win"
+e2e_key alt+p
+e2e_key a
+sort=$(e2e_wait_window "优化排序" 15)
+e2e_focus "$sort"
+shot machining-auto-sort
+e2e_key Escape
 e2e_log "PASS"

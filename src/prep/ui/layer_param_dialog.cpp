@@ -439,6 +439,15 @@ void Dialog12::EngravingItemClicked()
     emit DrawingTouched();
 }
 
+void Dialog12::PlaceCurrentItem()
+{
+    if (!order_.IsShapeList()) return;
+    QTreeWidgetItem* item = listView1_->currentItem();
+    if (!item) return;
+    order_.current = listView1_->indexOfTopLevelItem(item);
+    RunOrderCommand([this] { order_.PlaceCurrent(ctx_.drawing); });
+}
+
 void Dialog12::ShowEditMenu(const QPoint& globalPos) { editMenu_->popup(globalPos); }
 
 const LayerFieldSpec* Dialog12::SpecOf(const QLineEdit* box) const
@@ -483,10 +492,7 @@ bool Dialog12::eventFilter(QObject* watched, QEvent* event)
         const auto* key = static_cast<QKeyEvent*>(event);
         if (key->modifiers() == Qt::NoModifier || key->modifiers() == Qt::KeypadModifier) {
             if (key->key() == Qt::Key_D) {
-                if (QTreeWidgetItem* item = listView1_->currentItem()) {
-                    order_.current = listView1_->indexOfTopLevelItem(item);
-                    RunOrderCommand([this] { order_.PlaceCurrent(ctx_.drawing); });
-                }
+                PlaceCurrentItem();
                 return true;
             }
             const QVariant button = listView1_->property(("key" + std::to_string(key->key())).c_str());

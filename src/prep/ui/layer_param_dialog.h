@@ -46,6 +46,9 @@ public:
     QTreeWidget* BoundList() const;
     // The drawing's selection changed elsewhere (a pick on the canvas): the list follows.
     void SyncFromDrawing();
+    // A double click on the canvas while a cut or mixed layer is shown: the current item is
+    // placed as a double click on it would place it.
+    void PlaceCurrentItem();
 
     void accept() override;
     void reject() override;
