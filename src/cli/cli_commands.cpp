@@ -12,10 +12,13 @@
 #include "open_drawing.h"
 #include "prep_hooks.h"
 #include "text_util.h"
+#include "parameters.h"
 #include "settings.h"
 
 #include <filesystem>
+#include <istream>
 #include <ostream>
+#include <sstream>
 
 namespace qx {
 
@@ -24,14 +27,41 @@ namespace {
 constexpr const char* DrawingUsage =
     "usage: qxlaser-cli dump [--optimise] [--smooth] FILE [--data-dir DIR]\n"
     "       qxlaser-cli convert IN OUT [--data-dir DIR]       (OUT: .qxl, .wxz or .plt)\n"
-    "       qxlaser-cli engrave FILE [--data-dir DIR]         (scan lines of each engraving object)\n";
+    "       qxlaser-cli engrave FILE [--data-dir DIR]         (scan lines of each engraving object)\n"
+    "       qxlaser-cli factory-password [--data-dir DIR]     (new factory password, one line on stdin)\n";
 
 // Every command of the tool, as --help and a wrong call show them.
 std::ostream& Usage(std::ostream& s) { return s << DrawingUsage << JobUsage << DeviceUsage; }
 
+// Stores the first line of in as the factory login's password (kept only as a salted hash).
+int SetPasswordFromInput(const std::filesystem::path& dataDir, std::istream& in, std::ostream& out, std::ostream& err)
+{
+    std::string password;
+    std::getline(in, password);
+    if (!password.empty() && password.back() == '\r') password.pop_back();
+    if (password.empty()) {
+        err << "factory-password: no password on standard input; nothing changed\n";
+        return CliError;
+    }
+    std::error_code ec;
+    std::filesystem::create_directories(dataDir, ec);
+    if (const std::string problem = SetFactoryPassword(dataDir, password); !problem.empty()) {
+        err << "factory-password: " << problem << '\n';
+        return CliError;
+    }
+    out << "factory password changed\n";
+    return CliOk;
+}
+
 } // namespace
 
 int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream& err)
+{
+    std::istringstream none;
+    return RunCli(args, none, out, err);
+}
+
+int RunCli(const std::vector<std::string>& args, std::istream& in, std::ostream& out, std::ostream& err)
 {
     std::vector<std::string> positional;
     std::filesystem::path dataDir = DefaultDataDir();
@@ -58,6 +88,7 @@ int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream
     }
 
     const std::string& command = positional[0];
+    if (command == "factory-password" && positional.size() == 1) return SetPasswordFromInput(dataDir, in, out, err);
     if (command == "device") return RunDeviceCli({positional.begin() + 1, positional.end()}, dataDir, out, err);
     if (IsJobCommand(command)) return RunJobCli(positional, dataDir, out, err);
     if (command == "dump" && positional.size() == 2) {

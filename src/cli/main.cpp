@@ -9,5 +9,5 @@
 int main(int argc, char** argv)
 {
     std::vector<std::string> args(argv + 1, argv + argc);
-    return qx::RunCli(args, std::cout, std::cerr);
+    return qx::RunCli(args, std::cin, std::cout, std::cerr);
 }

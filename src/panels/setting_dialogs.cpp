@@ -98,11 +98,13 @@ CommDialog::CommDialog(SystemSettings& settings, const std::vector<std::string>&
     fields->addRow(tr(PortListLabel), ports_);
     fields->addRow(tr(OnlineLabel), device_);
     column->addLayout(fields);
-    connect(ports_, &QComboBox::currentIndexChanged, this, [this](int i) {
+    const auto showDevice = [this](int i) {
         device_->setText(i >= 0 && i < static_cast<int>(entries_.size()) ? Q(entries_[static_cast<size_t>(i)].device)
                                                                         : QString());
-    });
+    };
+    connect(ports_, &QComboBox::currentIndexChanged, this, showDevice);
     ports_->setCurrentIndex(PreselectedEntry(entries_, currentPortNo));
+    showDevice(ports_->currentIndex()); // no change signal when the first entry stays chosen
     std::vector<QWidget*> order{recv_, send_, ports_};
     for (QWidget* b : AddButtons(this, column, guard_)) order.push_back(b);
     ChainTabOrder(order);

@@ -214,6 +214,10 @@ TEST(CommDialogWidget, ListsOnlyPresentPortsAndRefusesANegativeTime)
     std::vector<std::string> names(17);
     names[3] = "匿名设备";
     names[7] = "QX-EMU";
+    {
+        CommDialog first(s, names, 3); // the first entry: chosen without a change signal
+        EXPECT_EQ(Find<QLineEdit>(first, "Text2")->text(), "匿名设备");
+    }
     CommDialog dlg(s, names, 7);
     dlg.show();
     auto* ports = Find<QComboBox>(dlg, "Combo1");

@@ -1,5 +1,6 @@
 // qxlaser-cli commands: dump and convert, their errors and exit statuses.
 #include "cli_commands.h"
+#include "parameters.h"
 #include "extents.h"
 #include "file_io.h"
 #include "native_file.h"
@@ -200,6 +201,23 @@ TEST(CliConvert, WritesAPlotFile)
 
 // --help once listed only the drawing commands although the README showed the job and device
 // commands too: every command of the README's batch-tool block must appear in it.
+TEST(CliFactoryPassword, SetsTheLoginPasswordFromStandardInput)
+{
+    test::TempDir dir;
+    const auto run = [&](const std::string& input) {
+        std::istringstream in(input);
+        std::ostringstream out, err;
+        const int status = RunCli({"factory-password", "--data-dir", dir.Path().string()}, in, out, err);
+        return CliRun{status, out.str(), err.str()};
+    };
+    EXPECT_EQ(run("\n").status, CliError);
+    EXPECT_TRUE(CheckFactoryPassword(dir.Path(), "KTB")); // nothing changed
+    const CliRun r = run("Laser 2026\r\nignored\n");
+    EXPECT_EQ(r.status, CliOk) << r.err;
+    EXPECT_TRUE(CheckFactoryPassword(dir.Path(), "Laser 2026"));
+    EXPECT_FALSE(CheckFactoryPassword(dir.Path(), "KTB"));
+}
+
 TEST(CliHelp, ListsEveryCommandTheReadmeShows)
 {
     std::ifstream readme(test::Fixture("../../README.md"));
