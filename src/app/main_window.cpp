@@ -666,6 +666,7 @@ void MainWindow::FollowSystemParameters()
     // The controller's system parameters, read whenever it connects, may name another table:
     // the grid and the fit follow, and an empty drawing takes the table as its extents.
     const SystemSettings& s = state_.machine.System;
+    state_.LaserLib.PulseWidth = state_.machine.MmPerPulseY(); // engraving scan lines step along Y
     const QSize table(s.TableWidth, s.TableHeight);
     if (table == shownTable_) return;
     shownTable_ = table;
