@@ -290,26 +290,7 @@ void MainWindow::BuildToolbars()
     edit->setObjectName("Toolbar4");
     edit->setMovable(false);
     addToolBar(Qt::LeftToolBarArea, edit);
-    auto* swatch = new QToolButton(edit);
-    swatch->setObjectName("Picture6");
-    swatch->setToolTip(tr("当前绘制图层"));
-    swatch->setPopupMode(QToolButton::InstantPopup);
-    auto* drawLayers = new QMenu(tr("当前绘制图层(&C)"), swatch);
-    drawLayers->setObjectName("mnuDrawLayer");
-    auto* group = new QActionGroup(drawLayers);
-    for (int i = 0; i < CutLayerCount; ++i) {
-        QAction* a = drawLayers->addAction(QString("C%1").arg(i));
-        a->setObjectName(QString("mnuDrawL%1").arg(i));
-        a->setCheckable(true);
-        a->setChecked(i == 0);
-        group->addAction(a);
-        connect(a, &QAction::triggered, this, [this, swatch, i] {
-            state_.DrawLayer = i;
-            swatch->setIcon(SwatchIcon(state_.drawing.LayerPara[static_cast<size_t>(i)].LayerColor, 20));
-        });
-    }
-    swatch->setMenu(drawLayers);
-    edit->addWidget(swatch);
+    // The drawing keys and the drawing-layer swatch come with the drawing commands.
 
     QToolBar* layers = new QToolBar(tr("图层工具栏"), this);
     layers->setObjectName("Toolbar1");

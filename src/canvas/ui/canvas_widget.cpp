@@ -451,7 +451,7 @@ void CanvasWidget::DrawStartMarker(QPainter& p)
     const int32_t n = edit_.CurrentShape;
     if (n < 1 || n > drawing_.PolyCount) return;
     const zPolyLine& poly = drawing_.Poly(n);
-    if (poly.PointCount < 2 || poly.PointXY.size() < 3) return;
+    if ((poly.PSW & psw::Deleted) || poly.PointCount < 2 || poly.PointXY.size() < 3) return;
     const zPoint a = poly.PointXY[1], b = poly.PointXY[2];
     const double len = std::hypot(b.X - a.X, b.Y - a.Y);
     if (len == 0.0 || !std::isfinite(len)) return;
