@@ -1,5 +1,6 @@
 // The output dialog on the offscreen platform: its controls found by name, a refused box keeps
 // the focus, a flag click writes the layer, and "确定" hands over the request.
+#include "extents.h"
 #include "layer_fields.h"
 #include "machining_array.h"
 #include "output_dialog.h"
@@ -145,6 +146,11 @@ TEST(OutputDialogWidget, ControlsChecksAndConfirm)
     int cancels = 0;
     QObject::connect(&dlg, &OutputDialog::cancelRequested, [&] { ++cancels; });
     dlg.SetSending(true);
+    // Meanwhile only "取消" is live.
+    EXPECT_FALSE(name->isEnabled());
+    EXPECT_FALSE(ok->isEnabled());
+    EXPECT_FALSE(order->isEnabled());
+    EXPECT_TRUE(dlg.findChild<QPushButton*>("cmdCancel")->isEnabled());
     QTest::keyClick(&dlg, Qt::Key_Escape);
     EXPECT_EQ(cancels, 1);
     EXPECT_TRUE(dlg.isVisible());
@@ -152,6 +158,39 @@ TEST(OutputDialogWidget, ControlsChecksAndConfirm)
     QTest::keyClick(&dlg, Qt::Key_Escape);
     EXPECT_EQ(cancels, 2);
     EXPECT_FALSE(dlg.isVisible());
+}
+
+TEST(OutputDialogWidget, ArrayLargerThanTheTableIsAskedAndNoSendsNothing)
+{
+    Drawing d;
+    zPolyLine p;
+    p.PointXY = {zPoint{}, zPoint{0, 0}, zPoint{100, 50}};
+    p.PointCount = 2;
+    p.pRECT = zSize{100, 0, 50, 0};
+    AddToLayer(d, 0, AppendPolyLine(d, p));
+    RebuildLayerOrder(d);
+    CalcDrawSize(d);
+    MachineSettings m;
+    m.System.TravelPerRev = 10;
+    m.System.StepsPerRevX = 1000;
+    m.System.StepsPerRevY = 1000;
+    m.System.TableWidth = 1300;
+    m.System.TableHeight = 900;
+    MachiningArray array;
+    array.ArrayRows = 20; // 20 rows of 50 mm: 1000 mm on a 900 mm table
+
+    OutputDialog dlg(d, m, array, {});
+    dlg.show();
+    EXPECT_TRUE(dlg.VerifyAfterDownload()); // the read-back check is on by default
+    int confirmed = 0;
+    QObject::connect(&dlg, &OutputDialog::confirmed, [&](const OutputRequest&) { ++confirmed; });
+    for (const auto answer : {QMessageBox::No, QMessageBox::Yes}) {
+        QString shown;
+        AnswerNextMessageBox(&shown, answer);
+        dlg.findChild<QPushButton*>("cmdOK")->click();
+        EXPECT_EQ(shown, QString::fromUtf8(ArrayExceedsTableText));
+        EXPECT_EQ(confirmed, answer == QMessageBox::Yes ? 1 : 0);
+    }
 }
 
 } // namespace

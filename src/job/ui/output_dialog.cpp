@@ -206,6 +206,10 @@ OutputDialog::OutputDialog(Drawing& d, const MachineSettings& m, const Machining
     selectedOnly_ = new QCheckBox(tr("仅输出选择图形"));
     selectedOnly_->setObjectName(QStringLiteral("chkSelectedOnly"));
     connect(selectedOnly_, &QCheckBox::clicked, this, [this](bool on) { OnSelectedOnly(on); });
+    verify_ = new QCheckBox(tr("下载后回读校验"));
+    verify_->setObjectName(QStringLiteral("chkVerify"));
+    verify_->setToolTip(tr("下载完成后从控制器读回新文件并逐字节比较"));
+    verify_->setChecked(true);
     auto* startFrame = new QGroupBox(tr("起点选择"));
     startFrame->setObjectName(QStringLiteral("fraStart"));
     wholeCorner_ = new QRadioButton(tr("全图左上角"));
@@ -248,6 +252,7 @@ OutputDialog::OutputDialog(Drawing& d, const MachineSettings& m, const Machining
     third->addWidget(jobFrame);
     third->addWidget(selectedOnly_);
     third->addWidget(startFrame);
+    third->addWidget(verify_);
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();
     buttons->addWidget(ok_);
@@ -344,6 +349,30 @@ void OutputDialog::OnRowDropped(int from, int to)
     form_->MoveRow(from, to);
     FillRows();
     ShowLayer();
+}
+
+void OutputDialog::SetSending(bool sending)
+{
+    sending_ = sending;
+    for (QWidget* w : findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+        if (w == cancel_ || w == status_ || w == progress_) continue;
+        w->setEnabled(!sending);
+    }
+    // The frames carry their boxes; the parameter frames and "确定" get their own state back
+    // from the form and the caller.
+    if (!sending) {
+        ShowLayer();
+        ok_->setEnabled(false);
+    }
+    cancel_->setEnabled(true);
+}
+
+bool OutputDialog::VerifyAfterDownload() const { return verify_->isChecked(); }
+
+void OutputDialog::FocusName()
+{
+    name_->setFocus();
+    name_->selectAll();
 }
 
 void OutputDialog::reject()

@@ -38,9 +38,14 @@ public:
     void ShowJobTime(double seconds);
     // "确定" usable again (after a refused header or a failed check outside the dialog).
     void EnableConfirm();
-    // While the caller generates and sends, "取消" (and Esc) only asks it to stop; the caller
-    // closes the dialog once the download has ended.
-    void SetSending(bool sending) { sending_ = sending; }
+    // While the caller generates and sends, every control but "取消" is disabled and "取消" (and
+    // Esc) only asks it to stop; the caller closes the dialog once the download has ended.
+    void SetSending(bool sending);
+    bool Sending() const { return sending_; }
+    // Read the new file back after the download and compare it ("下载后回读校验", on by default).
+    bool VerifyAfterDownload() const;
+    // The name box with its text selected (after a name clash found outside the dialog).
+    void FocusName();
     void reject() override;
 
 signals:
@@ -82,6 +87,7 @@ private:
     QLineEdit* rowGap_ = nullptr;
     QLineEdit* colGap_ = nullptr;
     QCheckBox* selectedOnly_ = nullptr;
+    QCheckBox* verify_ = nullptr;
     QRadioButton* wholeCorner_ = nullptr;
     QRadioButton* selectionCorner_ = nullptr;
     QLabel* status_ = nullptr;

@@ -1,0 +1,193 @@
+// The 操作 menu in the real main window on the offscreen platform, with the emulated controller
+// behind a port slot: its entries, DataOut following the poll, the panel's "加载", and a drawing
+// sent from the output dialog while the main window waits.
+#include "controller_emulator.h"
+#include "device_panel.h"
+#include "extents.h"
+#include "link_host.h"
+#include "main_window.h"
+#include "operate_commands.h"
+#include "output_session.h"
+#include "test_paths.h"
+
+#include <QAbstractButton>
+#include <QAction>
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QSettings>
+#include <QTimer>
+#include <QToolBar>
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+
+namespace qx {
+namespace {
+
+void EnsureApp(const std::filesystem::path& settingsDir)
+{
+    QSettings::setDefaultFormat(QSettings::IniFormat);
+    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, QString::fromStdString(settingsDir.string()));
+    QCoreApplication::setOrganizationName("Kelmora");
+    QCoreApplication::setApplicationName("QXLASER-test");
+}
+
+// The limit only guards against a hang on a loaded machine.
+bool WaitUntil(const std::function<bool()>& pred)
+{
+    QElapsedTimer t;
+    t.start();
+    while (!pred()) {
+        if (t.elapsed() > 30000) return pred();
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    }
+    return true;
+}
+
+struct OperateFixture {
+    test::TempDir dir;
+    AppState state;
+    std::unique_ptr<MainWindow> window;
+    QStringList messages;
+    QTimer closer;
+
+    OperateFixture()
+    {
+        EnsureApp(dir / "settings");
+        QSettings settings;
+        settings.setValue(SerialPortsSettingKey, false);
+        settings.setValue(EmulatorSettingKey, true);
+        settings.sync();
+        state.dataDir = dir.Path();
+        // Any message box is recorded and closed.
+        QObject::connect(&closer, &QTimer::timeout, [this] {
+            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+                messages << box->text();
+                box->reject();
+            }
+        });
+        closer.start(20);
+    }
+    void Open()
+    {
+        window = std::make_unique<MainWindow>(state);
+        window->resize(1200, 800);
+        window->show();
+        window->Device()->Start();
+    }
+    bool Ready() const { return window->findChild<QLabel*>("Frame4")->text() == QString::fromUtf8("设备就绪！"); }
+    OperateCommands* Operate() const { return window->findChild<OperateCommands*>(); }
+    QAction* MenuAction(const char* name) const { return window->findChild<QAction*>(name); }
+    QAction* ToolbarKey(const char* key) const
+    {
+        return window->findChild<QToolBar*>("Toolbar3")->findChild<QAction*>(key, Qt::FindDirectChildrenOnly);
+    }
+    OutputDialog* Dialog() const { return Operate()->Output()->Dialog(); }
+};
+
+void AddRectangle(Drawing& d)
+{
+    zPolyLine p;
+    p.PointXY = {zPoint{}, {0, 0}, {40, 0}, {40, 30}, {0, 30}, {0, 0}};
+    p.PointCount = 5;
+    p.pRECT = zSize{40, 0, 30, 0};
+    p.Suit = "Polyline";
+    AddToLayer(d, 0, AppendPolyLine(d, std::move(p)));
+    RebuildLayerOrder(d);
+    CalcDrawSize(d);
+}
+
+TEST(OperateCommands, MenuHoldsLoadThenStartPauseStopAndDataOutFollowsThePoll)
+{
+    OperateFixture f;
+    f.Open();
+    QMenu* menu = f.window->MenuNamed("mnuOperate");
+    ASSERT_NE(menu, nullptr);
+    QStringList entries;
+    for (QAction* a : menu->actions()) entries << (a->isSeparator() ? QString("-") : a->text());
+    EXPECT_EQ(entries, (QStringList{QString::fromUtf8("加载数据(&L)"), "-", QString::fromUtf8("开始(&R)"),
+                                    QString::fromUtf8("暂停(&P)"), QString::fromUtf8("停止(&T)")}));
+
+    // The poll greys the command, and the toolbar key with it, while the controller runs.
+    QAction* load = f.MenuAction("mnuOperateLoad");
+    emit f.window->Device()->DataOutEnabledChanged(false);
+    EXPECT_FALSE(load->isEnabled());
+    EXPECT_FALSE(f.ToolbarKey("DataOut")->isEnabled());
+    emit f.window->Device()->DataOutEnabledChanged(true);
+    EXPECT_TRUE(f.ToolbarKey("DataOut")->isEnabled());
+}
+
+TEST(OperateCommands, PanelLoadOpensOneDialogWithoutTheChecksAndNotModal)
+{
+    OperateFixture f;
+    f.Open();
+    ASSERT_TRUE(WaitUntil([&] { return f.Ready(); }));
+    ControllerEmulator* emulator = f.window->Device()->Host()->Emulator();
+    emulator->packets.clear();
+    auto* load = f.window->findChild<QPushButton*>("cmdLoad");
+    load->click();
+    OutputDialog* first = f.Dialog();
+    ASSERT_NE(first, nullptr);
+    EXPECT_TRUE(first->isVisible());
+    EXPECT_EQ(first->windowModality(), Qt::NonModal);
+    load->click(); // raises the open one
+    EXPECT_EQ(f.Dialog(), first);
+    EXPECT_EQ(f.window->findChildren<OutputDialog*>().size(), 1);
+    // Opening asked the controller nothing.
+    for (const auto& p : emulator->packets) EXPECT_NE(p[1], 0x1B) << "system parameters were read";
+    first->reject();
+    EXPECT_TRUE(WaitUntil([&] { return f.Dialog() == nullptr; }));
+}
+
+TEST(OperateCommands, LoadDataSendsTheDrawingWhileTheWindowWaits)
+{
+    OperateFixture f;
+    f.Open();
+    AddRectangle(f.state.drawing);
+    ASSERT_TRUE(WaitUntil([&] { return f.Ready(); }));
+
+    f.MenuAction("mnuOperateLoad")->trigger();
+    OutputDialog* dialog = f.Dialog();
+    ASSERT_NE(dialog, nullptr) << f.messages.join('\n').toStdString();
+    EXPECT_EQ(dialog->windowModality(), Qt::ApplicationModal);
+    ASSERT_TRUE(WaitUntil([&] { return dialog->isVisible(); }));
+    auto* ok = dialog->findChild<QPushButton*>("cmdOK");
+    auto* cancel = dialog->findChild<QPushButton*>("cmdCancel");
+    ASSERT_TRUE(ok && cancel);
+
+    // While the job is made and sent, the window's parts are disabled and only "取消" is live.
+    bool sawHeld = false, okLive = false, cancelLive = true;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        if (!f.Operate()->Output()->Running()) return;
+        sawHeld = sawHeld || !f.window->centralWidget()->isEnabled();
+        okLive = okLive || ok->isEnabled();
+        cancelLive = cancelLive && cancel->isEnabled();
+    });
+    watch.start(5);
+    ok->click();
+    ASSERT_TRUE(WaitUntil([&] { return f.Dialog() == nullptr; })) << f.messages.join('\n').toStdString();
+    watch.stop();
+    EXPECT_TRUE(sawHeld);
+    EXPECT_FALSE(okLive);
+    EXPECT_TRUE(cancelLive);
+    EXPECT_TRUE(f.window->centralWidget()->isEnabled());
+    EXPECT_TRUE(f.messages.isEmpty()) << f.messages.join('\n').toStdString();
+
+    ControllerEmulator* emulator = f.window->Device()->Host()->Emulator();
+    ASSERT_EQ(emulator->Files().size(), 1u);
+    EXPECT_EQ(std::string(emulator->Files()[0].header.begin(), emulator->Files()[0].header.begin() + 3), "001");
+    const DeviceLink* link = f.window->Device()->Link();
+    ASSERT_EQ(link->DevFiles.size(), 1u);
+    EXPECT_EQ(link->DevStore.CurrentNo, emulator->Files()[0].fileNo);
+    EXPECT_TRUE(link->PollEnabled);
+}
+
+} // namespace
+} // namespace qx
