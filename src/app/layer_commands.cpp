@@ -7,6 +7,7 @@
 #include "engraving_objects.h"
 #include "extents.h"
 #include "layer_assign.h"
+#include "layer_param_dialog.h"
 #include "layer_panel.h"
 #include "main_window.h"
 #include "selection.h"
@@ -242,6 +243,8 @@ void LayerCommands::ShowBitmapProperties()
 {
     CanvasWidget* canvas = window_.Canvas();
     if (canvas->Edit().Busy() || canvas->Tool() != ViewTool::Idle) return;
+    // A double click places the open cut-layer order list's item instead.
+    if (const Dialog12* bound = OpenLayerDialog(); bound && !IsEngravingLayer(bound->Layer())) return;
     Drawing& d = state_.drawing;
     if (!ChooseBitmapForProperties(d) || d.SelEngList[0] <= 0) return;
     EditBitmap(d.SelEngList[0]);
@@ -263,13 +266,26 @@ void LayerCommands::EditBitmap(int32_t bitmap)
     window_.Canvas()->setFocus();
 }
 
+Dialog12* LayerCommands::OpenLayerDialog() const
+{
+    for (Dialog12* dialog : window_.findChildren<Dialog12*>())
+        if (dialog->isVisible()) return dialog;
+    return nullptr;
+}
+
 void LayerCommands::LayerClicked(int layer, Qt::KeyboardModifiers modifiers)
 {
     if (window_.Canvas()->Edit().Busy()) return;
     const bool ctrl = modifiers & Qt::ControlModifier; // Ctrl+Alt counts as Ctrl
     const bool alt = modifiers & Qt::AltModifier;
+    // While a layer's parameters are open, only that layer's row selects (its shapes alone).
+    const Dialog12* bound = OpenLayerDialog();
+    const int boundLayer = bound ? bound->Layer() : -1;
     Run([=](Drawing& d, EditState& s) {
-        if (ctrl) {
+        if (boundLayer >= 0) {
+            DeselectAll(d, s);
+            if (layer == boundLayer) SelectLayer(d, s, layer);
+        } else if (ctrl) {
             SelectLayer(d, s, layer);
         } else if (alt) {
             SelectShieldedOfLayer(d, s, layer);

@@ -13,6 +13,7 @@ class QMenu;
 
 namespace qx {
 
+class Dialog12;
 class MainWindow;
 struct AppState;
 struct Drawing;
@@ -45,6 +46,8 @@ private:
     // the delete entry follow.
     void Run(const std::function<EditEffect(Drawing&, EditState&)>& entry);
     void FollowSelection();
+    // The layer parameters dialog while it is open, else nullptr.
+    Dialog12* OpenLayerDialog() const;
     void Message(const QString& text);
 
     MainWindow& window_;

@@ -89,9 +89,9 @@ struct ToolKey {
 constexpr ToolKey MainKeys[] = {
     {"New", "新建"},          {"Open", "打开"},          {"Import", "导入"},
     {"Save", "保存"},         {"Export", "另存为PLT"},   {"SelAll", "全选"},
-    {"SelShield", "选择屏蔽图形"}, {"SceneMove", "场景平移"}, {"SceneIn", "放大"},
+    {"SelShield", "屏蔽对象"}, {"SceneMove", "场景平移"}, {"SceneIn", "放大"},
     {"SceneOut", "缩小"},     {"Panorama", "图形全景"},  {"WorkArea", "台面全景"},
-    {"Engraving", "生成雕刻对象"}, {"UnEngraving", "删除雕刻对象"}, {"Smooth", "圆滑"},
+    {"Engraving", "生成雕刻对象"}, {"UnEngraving", "删除雕刻对象"}, {"Smooth", "多段线圆滑"},
     {"Taxis", "自动排序"},     {"MachArray", "加工阵列"}, {"DataOut", "加载数据"},
     {"Start", "开始"},        {"Pause", "暂停"},         {"Stop", "停止"},
 };

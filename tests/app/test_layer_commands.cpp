@@ -15,6 +15,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDialog>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
@@ -199,6 +200,15 @@ TEST(LayerPanel, RowClicksSelectTheLayerAddWithCtrlAndShieldedWithAlt)
     EXPECT_EQ(selected(), (std::vector<int32_t>{b}));
     emit panel->LayerClicked(3, Qt::AltModifier);
     EXPECT_EQ(selected(), (std::vector<int32_t>{hidden}));
+
+    // While layer 3's parameters are open only its row selects, and then only its own shapes.
+    emit panel->LayerDoubleClicked(3);
+    ASSERT_NE(f.window->findChild<QDialog*>("Dialog12"), nullptr);
+    emit panel->LayerClicked(0, Qt::ControlModifier);
+    EXPECT_TRUE(selected().empty());
+    emit panel->LayerClicked(3, Qt::AltModifier);
+    EXPECT_EQ(selected(), (std::vector<int32_t>{b}));
+    f.window->findChild<QDialog*>("Dialog12")->reject();
 
     // A refreshed row writes speed and power as the list does.
     f.D().LayerPara[3].TopSpeed = 123.456f;
