@@ -54,25 +54,24 @@ void SettingsCommands::AfterLayerDialog()
 
 void SettingsCommands::AfterSystemChange()
 {
-    state_.LaserLib.PulseWidth = state_.machine.MmPerPulseY();
     window_.FollowSystemParameters();
     window_.DrawAll();
 }
 
-void SettingsCommands::CutParameters()
-{
-    CutEngravingDialog dialog(LayerDialogKind::Cut, state_.drawing.LayerPara, state_.machine.PulsePerMmY(), state_.dataDir,
-                            state_.ColorChanged, [this] { EngravingParameters(); }, &window_);
-    dialog.exec();
-    AfterLayerDialog();
-}
+void SettingsCommands::CutParameters() { RunLayerDialog(LayerDialogKind::Cut); }
 
-void SettingsCommands::EngravingParameters()
+void SettingsCommands::EngravingParameters() { RunLayerDialog(LayerDialogKind::Engraving); }
+
+void SettingsCommands::RunLayerDialog(LayerDialogKind kind)
 {
-    CutEngravingDialog dialog(LayerDialogKind::Engraving, state_.drawing.LayerPara, state_.machine.PulsePerMmY(),
-                            state_.dataDir, state_.ColorChanged, [this] { CutParameters(); }, &window_);
+    const LayerDialogKind other = kind == LayerDialogKind::Cut ? LayerDialogKind::Engraving : LayerDialogKind::Cut;
+    CutEngravingDialog dialog(kind, state_.drawing.LayerPara, state_.machine.PulsePerMmY(), state_.dataDir,
+                              state_.ColorChanged, [this, other] { RunLayerDialog(other); }, &window_);
+    // The dialog the other one opened leaves the colour flag to the outer one, which may still
+    // hold a change of its own.
+    ++layerDialogDepth_;
     dialog.exec();
-    AfterLayerDialog();
+    if (--layerDialogDepth_ == 0) AfterLayerDialog();
 }
 
 void SettingsCommands::IntegratedParameters()

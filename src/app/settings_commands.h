@@ -2,6 +2,7 @@
 #pragma once
 
 #include "machine_param_dialogs.h"
+#include "param_forms.h"
 
 #include <QObject>
 #include <QPointer>
@@ -34,15 +35,17 @@ public:
 
 private:
     DeviceLink* Link() const;
+    void RunLayerDialog(LayerDialogKind kind);
     // After a cut or engraving dialog: a confirmed colour change rebuilds pictures and pens.
     void AfterLayerDialog();
-    // The mechanics may have changed: steps per mm for the library, table and view.
+    // The mechanics may have changed: the library's step, the table and the view follow.
     void AfterSystemChange();
     QAction* Add(const char* name, const QString& text, void (SettingsCommands::*run)());
 
     MainWindow& window_;
     AppState& state_;
     QPointer<DeviceParamDialog> deviceDialog_;
+    int layerDialogDepth_ = 0; // cut and engraving dialogs open one from the other
 };
 
 } // namespace qx
