@@ -61,7 +61,7 @@ void OperateCommands::LoadData()
 void OperateCommands::OpenOutput(bool modal)
 {
     DeviceLink* link = window_.Device() ? window_.Device()->Link() : nullptr;
-    output_->Open(link, array_, modal);
+    output_->Open(link, state_.MachArray, modal);
 }
 
 void OperateCommands::Start() { window_.Device()->StartJob(); }

@@ -1,8 +1,6 @@
 // The 操作(&O) menu: loading a job into the controller and starting, pausing and stopping it.
 #pragma once
 
-#include "machining_array.h"
-
 #include <QObject>
 
 class QAction;
@@ -35,7 +33,6 @@ private:
     AppState& state_;
     OutputSession* output_ = nullptr;
     QAction* load_ = nullptr;
-    MachiningArray array_; // rows, columns and gaps the dialog starts from
 };
 
 } // namespace qx
