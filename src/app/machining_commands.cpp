@@ -7,6 +7,7 @@
 #include "auto_sort_dialog.h"
 #include "canvas_widget.h"
 #include "extents.h"
+#include "layer_commands.h"
 #include "layer_panel.h"
 #include "layer_param_dialog.h"
 #include "main_window.h"
@@ -28,6 +29,7 @@ public:
     void Progress(const std::string& text, int) override
     {
         if (!label_) return;
+        label_->show();
         label_->setText(QString::fromStdString(text));
         label_->adjustSize();
     }
@@ -92,6 +94,9 @@ void MachiningCommands::OpenLayerDialog(int layer)
     }
     layerDialog_ = dialog;
     connect(dialog, &Dialog12::DrawingTouched, &window_, &MainWindow::DrawAll);
+    connect(dialog, &Dialog12::BitmapPropertiesRequested, this, [this] {
+        if (auto* layers = window_.findChild<LayerCommands*>()) layers->ShowBitmapProperties();
+    });
     connect(dialog, &QDialog::finished, this, [this] {
         preview_->Invalidate();
         window_.CreateListItem(); // flags, speeds and order as they now stand

@@ -2,6 +2,7 @@
 #include "auto_sort_dialog.h"
 
 #include <QColor>
+#include <QDropEvent>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -10,13 +11,44 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include <functional>
+
 namespace qx {
 
 namespace {
 
-QTreeWidget* MakeList(const char* name, const QStringList& columns)
+// One of the two lists: rows dragged from the other list and dropped here move across; a drop
+// from the list itself does nothing.
+class SortList : public QTreeWidget {
+public:
+    std::function<void()> takeFromOther;
+
+protected:
+    void dragEnterEvent(QDragEnterEvent* event) override
+    {
+        if (event->source() != this && dynamic_cast<SortList*>(event->source())) event->acceptProposedAction();
+        else event->ignore();
+    }
+    void dragMoveEvent(QDragMoveEvent* event) override
+    {
+        if (event->source() != this && dynamic_cast<SortList*>(event->source())) event->acceptProposedAction();
+        else event->ignore();
+    }
+    void dropEvent(QDropEvent* event) override
+    {
+        const bool fromOther = event->source() != this && dynamic_cast<SortList*>(event->source());
+        event->setDropAction(Qt::IgnoreAction);
+        event->accept();
+        if (fromOther && takeFromOther) takeFromOther();
+    }
+};
+
+SortList* MakeList(const char* name, const QStringList& columns)
 {
-    auto* list = new QTreeWidget;
+    auto* list = new SortList;
+    list->setDragEnabled(true);
+    list->setAcceptDrops(true);
+    list->setDragDropMode(QAbstractItemView::DragDrop);
     list->setObjectName(QString::fromLatin1(name));
     list->setColumnCount(static_cast<int>(columns.size()));
     list->setHeaderLabels(columns);
@@ -39,8 +71,12 @@ Dialog1::Dialog1(Drawing& d, float nodeSpacingSq, PrepProgress& progress, QWidge
 {
     setObjectName(QStringLiteral("Dialog1"));
     setWindowTitle(tr("优化排序"));
-    listView1_ = MakeList("ListView1", {tr("保留源排序")});
-    listView2_ = MakeList("ListView2", {tr("优化排序"), tr("混合")});
+    SortList* keep = MakeList("ListView1", {tr("保留源排序")});
+    SortList* optimise = MakeList("ListView2", {tr("优化排序"), tr("混合")});
+    keep->takeFromOther = [this] { Move(false); };
+    optimise->takeFromOther = [this] { Move(true); };
+    listView1_ = keep;
+    listView2_ = optimise;
     // A click in the "混合" column flips that row's mark; the click still selects as usual.
     connect(listView2_, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem* item, int column) {
         if (column != 1) return;

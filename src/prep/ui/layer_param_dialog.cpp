@@ -319,6 +319,11 @@ QGroupBox* Dialog12::BuildEngravingPanel()
     listView2_->setSelectionMode(QAbstractItemView::SingleSelection);
     listView2_->installEventFilter(this);
     connect(listView2_, &QTreeWidget::itemClicked, this, [this] { EngravingItemClicked(); });
+    connect(listView2_, &QTreeWidget::itemDoubleClicked, this, [this] {
+        EngravingItemClicked();
+        reject();
+        emit BitmapPropertiesRequested();
+    });
     auto* buttons = new QHBoxLayout;
     auto* d = &ctx_.drawing;
     const std::vector<std::tuple<QString, const char*, std::function<void()>>> moves{

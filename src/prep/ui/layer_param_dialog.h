@@ -58,6 +58,9 @@ signals:
     void DrawingTouched();
     // "确定" stored the parameters: the layer list shows them.
     void ParametersStored(int layer);
+    // An engraving object was double-clicked: the dialog has closed; the properties of the
+    // first selected bitmap are wanted.
+    void BitmapPropertiesRequested();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
