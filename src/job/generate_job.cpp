@@ -179,8 +179,7 @@ void Generator::Speed16(int64_t v, const char* what)
 {
     if (v < 0 || v > W16Max) {
         const int64_t c = std::clamp<int64_t>(v, 0, W16Max);
-        Problem(std::string(what) + " of " + std::to_string(v) + " units is outside 0 … 65535; written as " +
-                std::to_string(c));
+        Problem(std::string(what) + "为" + std::to_string(v) + "单位，超出0～65535，已按" + std::to_string(c) + "写入");
         v = c;
     }
     PutW16(w_, static_cast<int32_t>(v));
@@ -190,8 +189,7 @@ void Generator::Compact(int64_t v, const char* what)
 {
     if (!FitsCompact(v)) {
         const int64_t c = std::clamp(v, CompactMin, CompactMax);
-        Problem(std::string(what) + " of " + std::to_string(v) + " steps is beyond ±2^24; written as " +
-                std::to_string(c));
+        Problem(std::string(what) + "为" + std::to_string(v) + "步，超出±2^24，已按" + std::to_string(c) + "步写入");
         v = c;
     }
     PutCompact(w_, static_cast<int32_t>(v));
@@ -207,8 +205,7 @@ void Generator::MoveTo(uint8_t op, const zPoint& target)
     constexpr int64_t MostPieces = 4096;
     constexpr int64_t Farthest = MostPieces * MovePieceSteps;
     if (std::llabs(dx) > Farthest || std::llabs(dy) > Farthest) {
-        Problem("a move of (" + std::to_string(dx) + ", " + std::to_string(dy) +
-                ") steps is beyond any table and cannot be encoded; it was cut short");
+        Problem("移动量(" + std::to_string(dx) + ", " + std::to_string(dy) + ")步超出任何台面，无法编码，已截短");
         dx = std::clamp(dx, -Farthest, Farthest);
         dy = std::clamp(dy, -Farthest, Farthest);
     }
@@ -220,7 +217,7 @@ void Generator::MoveTo(uint8_t op, const zPoint& target)
         int64_t wx = bx_.Apply(upTo(dx, i) - upTo(dx, i - 1));
         int64_t wy = by_.Apply(upTo(dy, i) - upTo(dy, i - 1));
         if (!FitsCompact(wx) || !FitsCompact(wy)) {
-            Problem("a delta of (" + std::to_string(wx) + ", " + std::to_string(wy) + ") steps cannot be encoded");
+            Problem("位移(" + std::to_string(wx) + ", " + std::to_string(wy) + ")步无法编码，已截短");
             wx = std::clamp(wx, CompactMin, CompactMax);
             wy = std::clamp(wy, CompactMin, CompactMax);
         }
@@ -274,16 +271,16 @@ void Generator::IdleHeader()
 {
     const SpeedLimits& l = m_.Limits;
     const Motion idle = Limited(d_.LayerPara[MixedLayer], l.MoveAccelMax, l.MoveStartMax, l.MoveTopMax);
-    Speed16(SpeedUnits(idle.start), "idle start speed");
-    Speed16(SpeedUnits(idle.accel), "idle acceleration");
+    Speed16(SpeedUnits(idle.start), "空程初速度");
+    Speed16(SpeedUnits(idle.accel), "空程加速度");
     const int64_t p = Prescaler(idle.top, xs_);
     const int64_t t = Round(8000000.0 / static_cast<double>(p));
     PutI32(w_, static_cast<int32_t>(t));
     PutI32(w_, static_cast<int32_t>(Round(static_cast<double>(t) * 1.4142135623731)));
     const double pd = static_cast<double>(p);
-    Speed16(Round(idle.start * xs_ / pd), "idle start speed");
-    Speed16(Round(idle.accel * xs_ / pd), "idle acceleration");
-    Speed16(Round(idle.top * xs_ / pd), "idle top speed");
+    Speed16(Round(idle.start * xs_ / pd), "空程初速度");
+    Speed16(Round(idle.accel * xs_ / pd), "空程加速度");
+    Speed16(Round(idle.top * xs_ / pd), "空程最高速度");
 }
 
 void Generator::TimerBlock(const Motion& eng)
@@ -297,11 +294,11 @@ void Generator::TimerBlock(const Motion& eng)
         return r == 0 ? int64_t{1} : r;
     };
     Op(jobop::EngraveSpeeds);
-    Compact(Round(8000000.0 / q), "engraving timer value");
-    Speed16(timerUnits(idleTop), "engraving idle top speed");
-    Speed16(timerUnits(eng.start), "engraving start speed");
-    Speed16(timerUnits(eng.accel), "engraving acceleration");
-    Speed16(timerUnits(eng.top), "engraving top speed");
+    Compact(Round(8000000.0 / q), "雕刻定时值");
+    Speed16(timerUnits(idleTop), "雕刻空程最高速度");
+    Speed16(timerUnits(eng.start), "雕刻初速度");
+    Speed16(timerUnits(eng.accel), "雕刻加速度");
+    Speed16(timerUnits(eng.top), "雕刻最高速度");
 }
 
 // ---- cut paths ----------------------------------------------------------------------------
@@ -351,11 +348,11 @@ void Generator::WritePath()
     Byte(cutRec_.Power2);
     Byte(cutRec_.Ramp2);
     Op(jobop::StartSpeed);
-    Speed16(SpeedUnits(cut_.start), "start speed");
+    Speed16(SpeedUnits(cut_.start), "切割初速度");
     Op(jobop::Accel);
-    Speed16(SpeedUnits(cut_.accel), "acceleration");
+    Speed16(SpeedUnits(cut_.accel), "切割加速度");
     Op(jobop::TopSpeed);
-    Speed16(SpeedUnits(cut_.top), "top speed");
+    Speed16(SpeedUnits(cut_.top), "切割最高速度");
     Op(jobop::LaserOn);
     if (cutRec_.LeadOrPause != 0) {
         Op(jobop::Dwell);
@@ -372,7 +369,7 @@ void Generator::WritePath()
             const int64_t want = seg.top < k.vmax ? SpeedUnits(seg.top) : -1;
             if (want != cruiseUnits) {
                 Op(jobop::TopSpeed);
-                Speed16(want < 0 ? topUnits : want, "top speed");
+                Speed16(want < 0 ? topUnits : want, "切割最高速度");
                 cruiseUnits = want;
             }
         }
@@ -386,7 +383,7 @@ void Generator::WritePath()
         }
         if (seg.resendTop) {
             Op(jobop::TopSpeed);
-            Speed16(topUnits, "top speed");
+            Speed16(topUnits, "切割最高速度");
             cruiseUnits = -1;
         }
     }
@@ -443,12 +440,12 @@ bool Generator::Sweep(const Burns& burns, double y, bool rightward, bool bidirec
         }
         const int64_t s0 = StepsX(sx);
         Op(jobop::SweepRight);
-        Compact(StepsX(z) - s0, "sweep length");
+        Compact(StepsX(z) - s0, "扫描行长度");
         for (size_t i = 0; i + 1 < burns.size(); i += 2) {
             Op(jobop::RightOn);
-            Compact(StepsX(burns[i]) - s0, "laser-on offset");
+            Compact(StepsX(burns[i]) - s0, "出光位置");
             Op(jobop::RightOff);
-            Compact(StepsX(burns[i + 1]) - s0, "laser-off offset");
+            Compact(StepsX(burns[i + 1]) - s0, "关光位置");
         }
     } else {
         const double sx = keepX ? at_.X : end + 30;
@@ -459,13 +456,13 @@ bool Generator::Sweep(const Burns& burns, double y, bool rightward, bool bidirec
             else if (next.gap < 10 && z > next.start - 30) z = next.start - 30;
         }
         Op(jobop::SweepLeft);
-        Compact(StepsX(sx) - StepsX(z), "sweep length");
+        Compact(StepsX(sx) - StepsX(z), "扫描行长度");
         const int64_t ref = StepsX(sx + static_cast<double>(m_.System.EngraveBuffer));
         for (size_t i = burns.size() & ~size_t{1}; i >= 2; i -= 2) {
             Op(jobop::LeftOn);
-            Compact(StepsX(burns[i - 1]) - ref, "laser-on offset");
+            Compact(StepsX(burns[i - 1]) - ref, "出光位置");
             Op(jobop::LeftOff);
-            Compact(StepsX(burns[i - 2]) - ref, "laser-off offset");
+            Compact(StepsX(burns[i - 2]) - ref, "关光位置");
         }
     }
     at_.X = z;
@@ -482,11 +479,11 @@ void Generator::VectorObject(int32_t g, int layer)
     const zLayer& rec = d_.LayerPara[static_cast<size_t>(layer)];
     const double spacing = rec.PauseOrDensity * m_.MmPerPulseY();
     if (!(spacing > 0)) {
-        Problem("engraving object " + std::to_string(g) + " on a layer with line spacing 0 was skipped");
+        Problem("雕刻对象" + std::to_string(g) + "所在图层的雕刻密度为0，已跳过");
         return;
     }
     if (svc_.lib == nullptr) {
-        Problem("engraving object " + std::to_string(g) + " was skipped: no scan-line service");
+        Problem("雕刻对象" + std::to_string(g) + "无法生成扫描线，已跳过");
         return;
     }
     d_.EngLineCount = -1;
@@ -685,7 +682,7 @@ JobReport Generator::Run()
         }
     }
     Op(jobop::End);
-    if (!w_.Flush()) Problem("the job file could not be written");
+    if (!w_.Flush()) Problem("加工数据无法写入");
     return std::move(report_);
 }
 
