@@ -19,6 +19,7 @@
 #include <QCursor>
 #include <QMenu>
 #include <QMessageBox>
+#include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
 
@@ -122,7 +123,18 @@ LayerCommands::LayerCommands(MainWindow& window, AppState& state) : QObject(&win
     connect(canvas, &CanvasWidget::DoubleClicked, this, &LayerCommands::ShowBitmapProperties);
     connect(canvas, &CanvasWidget::BitmapPlaced, this, &LayerCommands::EditBitmap);
     connect(window.Panel()->Layers(), &LayerPanel::LayerClicked, this, &LayerCommands::LayerClicked);
-    connect(&window, &MainWindow::DrawingReplaced, this, &LayerCommands::FollowSelection);
+    connect(&window, &MainWindow::DrawingReplaced, this, [this] {
+        FollowSelection();
+        // An opened bitmap waits in slot 0 for its properties, shown once the opening is done.
+        const Drawing& d = state_.drawing;
+        if (!d.SelEngList.empty() && d.SelEngList[0] > 0 && d.SelEngList[0] <= d.BmpCount)
+            QTimer::singleShot(0, this, [this] {
+                const Drawing& now = state_.drawing;
+                if (now.SelEngList.empty() || now.SelEngList[0] <= 0) return;
+                EditBitmap(now.SelEngList[0]);
+                window_.Canvas()->FitDrawing();
+            });
+    });
     FollowSelection();
 }
 

@@ -219,6 +219,36 @@ TEST(LayerPanel, RowClicksSelectTheLayerAddWithCtrlAndShieldedWithAlt)
     EXPECT_EQ(row->text(2), "39.2");
 }
 
+TEST(BitmapDialog, OpensForAnOpenedBitmapAndOnADoubleClickOnASelectedOne)
+{
+    QX_REQUIRE_CORPUS("bmp/bmpsuite_g_pal1.bmp");
+    WindowFixture f;
+    int shown = 0;
+    QTimer closer;
+    closer.setInterval(10);
+    QObject::connect(&closer, &QTimer::timeout, [&] {
+        if (auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget()); dialog && dialog->objectName() == "Dialog4") {
+            ++shown;
+            dialog->reject();
+        }
+    });
+    closer.start();
+    f.window->FileOpen(QString::fromStdString(test::Corpus("bmp/bmpsuite_g_pal1.bmp").string()));
+    QTRY_COMPARE_WITH_TIMEOUT(shown, 1, 30000);
+    EXPECT_EQ(f.D().SelEngList[0], 0);
+
+    CanvasWidget* canvas = f.window->Canvas();
+    emit canvas->DoubleClicked(); // nothing selected: no dialog
+    QCoreApplication::processEvents();
+    EXPECT_EQ(shown, 1);
+    canvas->Run([](Drawing& d, EditState&) {
+        SelectBitmap(d, 1);
+        return EditEffect{};
+    });
+    emit canvas->DoubleClicked();
+    EXPECT_EQ(shown, 2);
+}
+
 TEST(BitmapDialog, KeepsTheRatioRefusesZeroAndMovesTheBitmapToItsNewLayer)
 {
     Drawing d;
