@@ -83,6 +83,12 @@ void MachiningCommands::OpenLayerDialog(int layer)
 {
     CanvasWidget* canvas = window_.Canvas();
     if (canvas->Edit().CommandRunning() || canvas->Tool() != ViewTool::Idle) return;
+    if (Dialog12* open = layerDialog_.data(); open != nullptr && open->Layer() == layer) {
+        // Already open for this layer: keep what is typed and bring it forward.
+        open->raise();
+        open->activateWindow();
+        return;
+    }
     CloseLayerDialog(); // another layer's dialog closes as "取消"
     auto* dialog = new Dialog12(
         LayerDialogContext{state_.drawing, canvas->Edit(), state_.machine.PulsePerMmY(), state_.machine.System.NodeSpacingSq},

@@ -66,6 +66,9 @@ TEST(MachiningCommands, MenuEntriesAndOneLayerDialogAtATime)
     EXPECT_EQ(first->Layer(), 0);
     const float topSpeed = d.LayerPara[0].TopSpeed;
     first->findChild<QLineEdit*>("Text1(2)")->setText("0");
+    emit rows->LayerDoubleClicked(0); // the same row again: the same dialog, as typed
+    EXPECT_EQ(f.Commands().LayerDialog(), first.data());
+    EXPECT_EQ(first->findChild<QLineEdit*>("Text1(2)")->text(), "0");
     emit rows->LayerDoubleClicked(2);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     ASSERT_NE(f.Commands().LayerDialog(), nullptr);

@@ -146,6 +146,30 @@ TEST(Dialog12Widget, MixedLayerShowsItsCutBoxesDisabledAndOrderCommandsWriteTheL
     EXPECT_EQ(d.LayerIndex[11][1], 3); // order changes stay after "取消"
 }
 
+TEST(Dialog12Widget, EngravingLayerShowsDensityAlongYAndMovesTheCurrentObject)
+{
+    Drawing d = ThreeShapes();
+    d.BmpCount = 2;
+    d.BmpList.resize(3);
+    d.LayerIndex[9] = LayerList{2, -1, -2};
+    d.LayerPara[9].PauseOrDensity = 20;
+    EditState edit;
+    auto* dlg = new Dialog12(LayerDialogContext{d, edit, 200, 0.01f}, 9);
+    dlg->show();
+    EXPECT_EQ(Find<QLabel>(*dlg, "Label24")->text(), "雕刻层1");
+    EXPECT_FALSE(Find<QTreeWidget>(*dlg, "ListView1")->isVisible());
+    EXPECT_EQ(Find<QLineEdit>(*dlg, "Text2(5)")->text(), "0.1"); // 20 steps at 200 steps/mm
+    QTreeWidget* list = Find<QTreeWidget>(*dlg, "ListView2");
+    ASSERT_EQ(list->topLevelItemCount(), 2);
+    EXPECT_EQ(list->topLevelItem(0)->text(0), "BMPEngraving");
+    list->setCurrentItem(list->topLevelItem(1));
+    Find<QPushButton>(*dlg, "cmdEngTop")->click();
+    EXPECT_EQ(test::Members(d.LayerIndex[9]), (std::vector<int32_t>{-2, -1}));
+    Find<QLineEdit>(*dlg, "Text2(5)")->setText("0.0001"); // below one step: still one step
+    Find<QPushButton>(*dlg, "cmdOK")->click();
+    EXPECT_EQ(d.LayerPara[9].PauseOrDensity, 1);
+}
+
 TEST(Dialog13Widget, CountsClampLiveAndCancelRestores)
 {
     MachiningArray settings{3, 2, 1.5, 0};
