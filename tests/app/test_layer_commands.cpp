@@ -16,7 +16,9 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialog>
+#include <QLabel>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
@@ -217,6 +219,31 @@ TEST(LayerPanel, RowClicksSelectTheLayerAddWithCtrlAndShieldedWithAlt)
     QTreeWidgetItem* row = panel->Tree()->topLevelItem(1);
     EXPECT_EQ(row->text(1), "123.46");
     EXPECT_EQ(row->text(2), "39.2");
+}
+
+TEST(SidePanel, TheStripAboveTheDeviceFilesDragsTheLayerListHeightToo)
+{
+    WindowFixture f;
+    SidePanel* panel = f.window->Panel();
+    EXPECT_NE(panel->findChild<QLabel*>("Label5"), nullptr);
+    EXPECT_EQ(panel->findChild<QLabel*>("Label5")->text(), QString::fromUtf8("设备状态"));
+    if (!panel->Layout().DeviceFiles().expanded || !panel->Layout().LayerList().expanded)
+        GTEST_SKIP() << "the offscreen screen is too low for all three sections";
+    QWidget* upper = panel->findChild<QWidget*>("Frame3");
+    QWidget* lower = panel->findChild<QWidget*>("Frame6");
+    ASSERT_NE(lower, nullptr);
+    const int layerHeight = panel->Layout().LayerList().height;
+    const int upperTop = upper->y();
+    const QPointF at(5, 5);
+    QMouseEvent press(QEvent::MouseButtonPress, at, lower->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(lower, &press);
+    const QPointF down(5, 45);
+    QMouseEvent move(QEvent::MouseMove, down, lower->mapToGlobal(down), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(lower, &move);
+    EXPECT_EQ(upper->y(), upperTop + 40); // the upper strip follows
+    QMouseEvent release(QEvent::MouseButtonRelease, down, lower->mapToGlobal(down), Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(lower, &release);
+    EXPECT_GT(panel->Layout().LayerList().height, layerHeight);
 }
 
 TEST(BitmapDialog, OpensForAnOpenedBitmapAndOnADoubleClickOnASelectedOne)
