@@ -5,6 +5,7 @@
 #include "factory_dialogs.h"
 #include "link_fixture.h"
 #include "machine_param_dialogs.h"
+#include "device_panel.h"
 #include "main_window.h"
 #include "parameters.h"
 #include "setting_dialogs.h"
@@ -283,7 +284,7 @@ TEST_F(FactoryDialogWidget, SaveNeedsTheCheckBoxThenStoresLimitsAndSends)
     ASSERT_GE(c.packets.size(), 2u);
 }
 
-TEST(SettingsMenu, HoldsTheEntriesInOrder)
+TEST(SettingsMenu, HoldsTheEntriesInOrderAndThePanelOpensOneDeviceDialog)
 {
     test::TempDir dir;
     QSettings::setDefaultFormat(QSettings::IniFormat);
@@ -299,6 +300,16 @@ TEST(SettingsMenu, HoldsTheEntriesInOrder)
     for (QAction* a : menu->actions()) texts << (a->isSeparator() ? QString("-") : a->text());
     EXPECT_EQ(texts, (QStringList{"切割参数(&C)...", "雕刻参数(&E)...", "综合参数(&I)...", "通讯设置(&C)....",
                                   "系统参数(&R)...", "设备参数(&D)...", "-", "出厂参数设置(&O)...", "出厂参数恢复(&T)"}));
+
+    // The device panel's "设置" opens "设备参数" without blocking; asking again raises that one.
+    emit window.Device()->DeviceSettingsRequested();
+    QList<DeviceParamDialog*> open = window.findChildren<DeviceParamDialog*>();
+    ASSERT_EQ(open.size(), 1);
+    EXPECT_TRUE(open.front()->isVisible());
+    EXPECT_FALSE(open.front()->isModal());
+    emit window.Device()->DeviceSettingsRequested();
+    EXPECT_EQ(window.findChildren<DeviceParamDialog*>().size(), 1);
+    open.front()->reject();
 }
 
 } // namespace
