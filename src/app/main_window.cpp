@@ -409,6 +409,9 @@ void MainWindow::LoadColor()
     canvas_->DrawAll();
 }
 
+void MainWindow::Shield_Layer() { layerCommands_->Shield_Layer(); }
+void MainWindow::Unshield_Layer() { layerCommands_->Unshield_Layer(); }
+
 void MainWindow::RefListItem(int layer)
 {
     if (layer < 0 || layer >= LayerCount) return;

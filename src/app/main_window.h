@@ -57,6 +57,9 @@ public:
     // After the colours were replaced (factory settings): pictures, pens and list rebuilt, the
     // operator's layer order kept.
     void LoadColor();
+    // Shields (unshields) the selected shapes and empties the selection.
+    void Shield_Layer();
+    void Unshield_Layer();
 
     CanvasWidget* Canvas() const { return canvas_; }
     EditCommands* Edits() const { return edit_; }

@@ -166,6 +166,14 @@ TEST(OptionMenu, DeleteEntryFollowsTheEngravingSelectionAndLayerKeysMoveShapes)
     EXPECT_EQ(f.D().LayerIndex[2][0], 2);
     EXPECT_EQ(f.D().SelCount, 0);
 
+    // Shielded from the window's own method, then back.
+    f.Key("SelAll")->trigger();
+    f.window->Shield_Layer();
+    EXPECT_EQ(f.D().Poly(a).PSW & psw::Shielded, psw::Shielded);
+    f.Key("SelShield")->trigger();
+    f.window->Unshield_Layer();
+    EXPECT_EQ(f.D().Poly(a).PSW & psw::Shielded, 0);
+
     f.Key("SelAll")->trigger();
     f.window->findChild<QAction*>("mnuCarve1")->trigger();
     ASSERT_EQ(f.D().EngTagCount, 1);
