@@ -227,6 +227,17 @@ TEST(LayerPanel, RowClicksSelectTheLayerAddWithCtrlAndShieldedWithAlt)
     QTreeWidgetItem* row = panel->Tree()->topLevelItem(1);
     EXPECT_EQ(row->text(1), "123.46");
     EXPECT_EQ(row->text(2), "39.2");
+
+    // New colours keep the operator's row order and reach the layer toolbar's picture.
+    panel->SelectPosition(2);
+    panel->Move(RowMove::Top);
+    ASSERT_EQ(panel->RowLayers(), (std::vector<int>{3, 0}));
+    f.D().LayerPara[3].LayerColor = 0x0000FF; // red as 0x00BBGGRR
+    f.window->LoadColor();
+    EXPECT_EQ(panel->RowLayers(), (std::vector<int>{3, 0}));
+    const QImage picture =
+        f.window->findChild<QToolBar*>("Toolbar1")->findChild<QAction*>("L3")->icon().pixmap(16, 16).toImage();
+    EXPECT_EQ(picture.pixelColor(8, 8), QColor(255, 0, 0));
 }
 
 TEST(SidePanel, TheStripAboveTheDeviceFilesDragsTheLayerListHeightToo)
