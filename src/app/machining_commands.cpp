@@ -60,7 +60,6 @@ MachiningCommands::MachiningCommands(MainWindow& window, AppState& state) : QObj
 
     CanvasWidget* canvas = window_.Canvas();
     preview_ = new ArrayPreview(state_.drawing, state_.MachArray, [canvas] { return canvas->View(); }, canvas);
-    if (QLabel* progress = canvas->findChild<QLabel*>(QStringLiteral("Label2"))) progress->raise();
 
     if (window_.Panel() && window_.Panel()->Layers())
         connect(window_.Panel()->Layers(), &LayerPanel::LayerDoubleClicked, this, &MachiningCommands::OpenLayerDialog);

@@ -21,6 +21,8 @@ ArrayPreview::ArrayPreview(const Drawing& d, const MachiningArray& array, std::f
     setFocusPolicy(Qt::NoFocus);
     setGeometry(canvas->rect());
     canvas->installEventFilter(this);
+    // Over the drawing, under the canvas's own panels (prompt, progress label).
+    lower();
     show();
 }
 
