@@ -4,6 +4,7 @@
 #include "controller_emulator.h"
 #include "device_panel.h"
 #include "extents.h"
+#include "job_download.h"
 #include "link_host.h"
 #include "main_window.h"
 #include "operate_commands.h"
@@ -187,6 +188,29 @@ TEST(OperateCommands, LoadDataSendsTheDrawingWhileTheWindowWaits)
     ASSERT_EQ(link->DevFiles.size(), 1u);
     EXPECT_EQ(link->DevStore.CurrentNo, emulator->Files()[0].fileNo);
     EXPECT_TRUE(link->PollEnabled);
+}
+
+TEST(OperateCommands, ReadBackMismatchIsReportedAndTheFileKeptWhenTheOperatorSaysNo)
+{
+    OperateFixture f;
+    f.Open();
+    AddRectangle(f.state.drawing);
+    ASSERT_TRUE(WaitUntil([&] { return f.Ready(); }));
+    ControllerEmulator* emulator = f.window->Device()->Host()->Emulator();
+    emulator->faults.corruptStoredByte = 40;
+
+    f.window->findChild<QPushButton*>("cmdLoad")->click();
+    OutputDialog* dialog = f.Dialog();
+    ASSERT_NE(dialog, nullptr);
+    auto* ok = dialog->findChild<QPushButton*>("cmdOK");
+    ASSERT_NE(ok, nullptr);
+    ok->click();
+    ASSERT_TRUE(WaitUntil([&] { return f.Dialog() == nullptr; }));
+    // The question names the mismatch; the recorder answered it with No.
+    ASSERT_EQ(f.messages.size(), 1) << f.messages.join('\n').toStdString();
+    EXPECT_TRUE(f.messages[0].startsWith(QString::fromUtf8(VerifyMismatchText)));
+    EXPECT_TRUE(f.messages[0].contains(QString::fromUtf8(DeleteFileQuestionText)));
+    EXPECT_EQ(emulator->Files().size(), 1u);
 }
 
 } // namespace

@@ -51,7 +51,7 @@ cp "$drawing" "$E2E_TMP/start.qxl"
 # ---- Esc during a long transfer ----------------------------------------------------------------
 e2e_start_app "$app" "$E2E_TMP/big.qxl"
 e2e_focus "$(main_window)"
-sleep 4 # the port scan finds the emulated controller
+sleep 5 # the port scan finds the emulated controller
 files before
 e2e_focus "$(main_window)"
 e2e_key alt+o
@@ -73,7 +73,7 @@ e2e_kill_app
 # ---- the drawing into the controller, and back -----------------------------------------------
 e2e_start_app "$app" "$E2E_TMP/start.qxl"
 e2e_focus "$(main_window)"
-sleep 4
+sleep 5
 e2e_key alt+o
 e2e_key l
 dialog=$(e2e_wait_window "数据输出" 20)
