@@ -284,6 +284,33 @@ TEST_F(FactoryDialogWidget, SaveNeedsTheCheckBoxThenStoresLimitsAndSends)
     ASSERT_GE(c.packets.size(), 2u);
 }
 
+class SilentWriteWidget : public test::LinkTest {};
+
+// The dialogs write silently; a write the controller did not take must still be reported.
+TEST_F(SilentWriteWidget, FailedWritesOfTheSystemAndDeviceDialogsAreReported)
+{
+    ControllerEmulator& c = OpenController();
+    c.faults.noAnswer = true;
+    MessageCatcher catcher;
+    {
+        SystemParamDialog dlg(&link, machine);
+        dlg.show();
+        Type(Find<QLineEdit>(dlg, "Text1(3)"), "1200");
+        dlg.accept();
+    }
+    EXPECT_EQ(machine.System.TableWidth, 1200); // kept here even so
+    c.faults.noAnswer = false;
+    c.faults.rejectDevParams = true;
+    {
+        DeviceParamDialog dlg(&link, machine);
+        dlg.show();
+        dlg.accept();
+    }
+    ASSERT_TRUE(WaitFor([&] { return catcher.texts.size() >= 2; }));
+    EXPECT_EQ(catcher.texts[0], "提交系统参数失败，错误号：1");
+    EXPECT_EQ(catcher.texts[1], "提交设备参数失败，错误号：56");
+}
+
 TEST(SettingsMenu, HoldsTheEntriesInOrderAndThePanelOpensOneDeviceDialog)
 {
     test::TempDir dir;
