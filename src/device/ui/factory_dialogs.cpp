@@ -27,6 +27,7 @@ LoginDialog::LoginDialog(std::filesystem::path dataDir, QWidget* parent) : QDial
     auto* form = new QFormLayout;
     password_ = NamedBox(this, "Text1", QString());
     password_->setEchoMode(QLineEdit::Password);
+    password_->setStyleSheet("lineedit-password-character: 42"); // each typed character shows as "*"
     form->addRow(tr("登录口令："), password_);
     column->addLayout(form);
     auto* row = new QHBoxLayout;
