@@ -5,6 +5,7 @@
 #include "edit_state.h"
 #include "main_window.h"
 #include "test_paths.h"
+#include "view.h"
 
 #include <QAction>
 #include <QCoreApplication>
@@ -112,6 +113,20 @@ TEST(DrawCommands, RectangleTypedOntoTheChosenLayer)
     f.window->findChild<QAction*>("mnuDrawCricle")->trigger();
     f.window->findChild<QAction*>("mnuDrawLine")->trigger();
     EXPECT_EQ(canvas->Edit().EditCommand, cmd::Circle);
+}
+
+// Shapes are drawn on the view the window opens with: an empty drawing shows the whole table
+// fitted to the canvas as it is shown, not to its size before the window was laid out.
+TEST(CanvasFit, EmptyDrawingFitsTheTableOnceShown)
+{
+    DrawWindow f;
+    CanvasWidget* canvas = f.window->Canvas();
+    ViewState want;
+    FitView(want, f.state.drawing.DrawSize, canvas->width(), canvas->height(), f.state.machine.System.TableWidth,
+            f.state.machine.System.TableHeight);
+    EXPECT_DOUBLE_EQ(canvas->View().ViewScale, want.ViewScale);
+    EXPECT_EQ(canvas->View().ViewOriginX, want.ViewOriginX);
+    EXPECT_EQ(canvas->View().ViewOriginY, want.ViewOriginY);
 }
 
 } // namespace

@@ -167,6 +167,9 @@ void CanvasWidget::DrawAll() { StartRender(); }
 void CanvasWidget::FitDrawing()
 {
     FitView(view_, drawing_.DrawSize, width(), height(), tableWidth_, tableHeight_);
+    // A fit made before the canvas is shown used a provisional size: it is made again once the
+    // canvas has its real size, unless the operator has moved the view by then.
+    refitOnResize_ = isVisible() ? Refit::None : Refit::Drawing;
     DrawAll();
 }
 
@@ -174,16 +177,19 @@ void CanvasWidget::FitTable()
 {
     FitView(view_, TableExtents(drawing_.DrawSize, tableWidth_, tableHeight_), width(), height(), tableWidth_,
             tableHeight_);
+    refitOnResize_ = isVisible() ? Refit::None : Refit::Table;
     DrawAll();
 }
 
 void CanvasWidget::ZoomBy(double factor)
 {
+    refitOnResize_ = Refit::None;
     if (Zoom(view_, factor)) DrawAll();
 }
 
 void CanvasWidget::Pan(double dx, double dy)
 {
+    refitOnResize_ = Refit::None;
     SceneMove(view_, dx, dy);
     DrawAll();
 }
@@ -470,9 +476,24 @@ void CanvasWidget::DrawStartMarker(QPainter& p)
     p.restore();
 }
 
+void CanvasWidget::RefitIfPending()
+{
+    if (!isVisible() || refitOnResize_ == Refit::None) return;
+    const zSize extents = refitOnResize_ == Refit::Table ? TableExtents(drawing_.DrawSize, tableWidth_, tableHeight_)
+                                                         : drawing_.DrawSize;
+    FitView(view_, extents, width(), height(), tableWidth_, tableHeight_);
+}
+
+void CanvasWidget::showEvent(QShowEvent*)
+{
+    RefitIfPending();
+    DrawAll();
+}
+
 void CanvasWidget::resizeEvent(QResizeEvent*)
 {
     LayoutPrompt();
+    RefitIfPending();
     DrawAll();
 }
 
@@ -515,6 +536,7 @@ void CanvasWidget::mouseMoveEvent(QMouseEvent* event)
 
 void CanvasWidget::mousePressEvent(QMouseEvent* event)
 {
+    refitOnResize_ = Refit::None;
     const QPoint pos = event->position().toPoint();
     SetPointer(pos.x(), pos.y());
     if (event->button() != Qt::LeftButton) return; // the right button acts on release

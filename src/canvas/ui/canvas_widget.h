@@ -89,6 +89,7 @@ signals:
 protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
@@ -108,6 +109,8 @@ private:
     void UpdateCursor();
     void DrawOverlays(QPainter& p);
     void DrawRubberFigures(QPainter& p);
+    // Fits again for the real size when the last fit was made before the canvas was shown.
+    void RefitIfPending();
     void DrawStartMarker(QPainter& p);
     QPointF PixelOf(zPoint world) const; // unrounded pixel position
     void LayoutPrompt();
@@ -128,6 +131,8 @@ private:
     QTimer renderTimer_;
     int32_t nextPoly_ = 1;
     ViewTool tool_ = ViewTool::Idle;
+    enum class Refit : uint8_t { None, Drawing, Table };
+    Refit refitOnResize_ = Refit::None; // a fit waiting for the canvas's real size
     bool panning_ = false;
     int32_t placing_ = 0; // bitmap being placed, 0 = none
     EditState edit_;
