@@ -78,13 +78,31 @@ ControllerEmulator::ControllerEmulator(SimLoop& loop, EmulatorConfig config)
 
 // Lines and framing.
 
-void ControllerEmulator::Attach(HostEnd* host) { host_ = host; }
+void ControllerEmulator::Attach(HostEnd* host)
+{
+    if (cableOut_) unplugged_ = host; // reaches us once the cable is back
+    else host_ = host;
+}
 
 void ControllerEmulator::Detach()
 {
     if (rts_) OnRts(false);
     host_ = nullptr;
     if (phase_ == Phase::Offering) EndExchange();
+}
+
+void ControllerEmulator::PullCable(bool out)
+{
+    if (out == cableOut_) return;
+    if (out) {
+        unplugged_ = host_;
+        Detach(); // RTS seen falling: a packet under way is judged short and its answer lost
+        cableOut_ = true;
+    } else {
+        cableOut_ = false;
+        host_ = unplugged_;
+        unplugged_ = nullptr;
+    }
 }
 
 void ControllerEmulator::SetCts(bool raised)

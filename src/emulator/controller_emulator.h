@@ -72,8 +72,8 @@ public:
     void Detach();
     void OnRts(bool raised);
     void OnBytes(std::span<const uint8_t> bytes);
-    bool Cts() const { return cts_ || faults.ctsStuck; }
-    bool Dsr() const { return dsr_; }
+    bool Cts() const { return !cableOut_ && (cts_ || faults.ctsStuck); }
+    bool Dsr() const { return !cableOut_ && dsr_; }
     int64_t ByteTimeNs() const { return 10'000'000'000LL / config_.baud; }
 
     // The front panel and the power switch.
@@ -81,6 +81,9 @@ public:
     void Leave();                     // sends 1D 1D 1D
     void QueueUnsolicited(std::vector<uint8_t> message);
     void InvalidateStore();           // the store needs formatting (status "/")
+    // The cable pulled out (true) and plugged back in (false): while it is out the host's lines
+    // and bytes do not reach us and ours do not reach it; a packet cut off is dropped.
+    void PullCable(bool out);
 
     // State for tests and the CLI.
     EmulatorFaults faults;
@@ -143,6 +146,8 @@ private:
     SimLoop& loop_;
     EmulatorConfig config_;
     HostEnd* host_ = nullptr;
+    HostEnd* unplugged_ = nullptr; // the host end while the cable is out
+    bool cableOut_ = false;
     Phase phase_ = Phase::Idle;
     bool rts_ = false;
     bool cts_ = false;

@@ -19,8 +19,10 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QSettings>
+#include <QSpinBox>
 #include <QTimer>
 #include <QToolBar>
 #include <gtest/gtest.h>
@@ -211,6 +213,56 @@ TEST(OperateCommands, ReadBackMismatchIsReportedAndTheFileKeptWhenTheOperatorSay
     EXPECT_TRUE(f.messages[0].startsWith(QString::fromUtf8(VerifyMismatchText)));
     EXPECT_TRUE(f.messages[0].contains(QString::fromUtf8(DeleteFileQuestionText)));
     EXPECT_EQ(emulator->Files().size(), 1u);
+}
+
+TEST(OperateCommands, CablePulledMidDownloadKeepsTheDialogAndARetryStoresOneFile)
+{
+    OperateFixture f;
+    f.Open();
+    zPolyLine zigzag; // a job of many blocks
+    for (int i = 0; i <= 3000; ++i) zigzag.PointXY.push_back({0.1 * i, (i % 2) * 0.3});
+    zigzag.PointCount = 3001;
+    zigzag.pRECT = zSize{300, 0, 0.3, 0};
+    zigzag.Suit = "Polyline";
+    AddToLayer(f.state.drawing, 0, AppendPolyLine(f.state.drawing, std::move(zigzag)));
+    RebuildLayerOrder(f.state.drawing);
+    CalcDrawSize(f.state.drawing);
+    ASSERT_TRUE(WaitUntil([&] { return f.Ready(); }));
+    ControllerEmulator* emulator = f.window->Device()->Host()->Emulator();
+
+    f.window->findChild<QPushButton*>("cmdLoad")->click();
+    OutputDialog* dialog = f.Dialog();
+    ASSERT_NE(dialog, nullptr);
+    auto* ok = dialog->findChild<QPushButton*>("cmdOK");
+    auto* bar = dialog->findChild<QProgressBar*>("pgbProgress");
+    auto* rows = dialog->findChild<QSpinBox*>("spnRows");
+    ASSERT_TRUE(ok && bar && rows);
+    rows->setValue(3);
+    // The cable goes once the second block is out.
+    QTimer pull;
+    QObject::connect(&pull, &QTimer::timeout, [&] {
+        if (f.Operate()->Output()->Running() && bar->maximum() > 4 && bar->value() >= 2) {
+            emulator->PullCable(true);
+            pull.stop();
+        }
+    });
+    pull.start(1);
+    ok->click();
+    ASSERT_TRUE(WaitUntil([&] { return !f.Operate()->Output()->Running() && !f.messages.isEmpty(); }));
+    EXPECT_EQ(f.messages.last(), QString::fromUtf8(LinkFailedText));
+    EXPECT_EQ(f.Dialog(), dialog); // still open, its settings kept, "确定" usable again
+    EXPECT_EQ(rows->value(), 3);
+    EXPECT_TRUE(ok->isEnabled());
+    EXPECT_TRUE(emulator->Files().empty());
+
+    // The cable is back: the retry stores exactly one file.
+    emulator->PullCable(false);
+    f.messages.clear();
+    ok->click();
+    ASSERT_TRUE(WaitUntil([&] { return f.Dialog() == nullptr; })) << f.messages.join('\n').toStdString();
+    EXPECT_TRUE(f.messages.isEmpty()) << f.messages.join('\n').toStdString();
+    ASSERT_EQ(emulator->Files().size(), 1u);
+    EXPECT_EQ(emulator->Files()[0].header[17], 3); // rows
 }
 
 } // namespace
