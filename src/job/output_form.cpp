@@ -295,7 +295,7 @@ std::string OutputForm::Text(OutputBox box) const
     case OutputBox::CutRamp2: return PercentText(r.Ramp2);
     case OutputBox::CutLead: return std::to_string(r.LeadOrPause);
     case OutputBox::CutOffDelay: return std::to_string(r.LaserOffDelay);
-    case OutputBox::EngDensity: return TwoDecimals(DensityFromSteps(r.PauseOrDensity, m_.PulsePerMmX()));
+    case OutputBox::EngDensity: return TwoDecimals(DensityFromSteps(r.PauseOrDensity, m_.PulsePerMmY()));
     default: return {};
     }
 }
@@ -370,8 +370,8 @@ std::optional<std::string> OutputForm::Commit(OutputBox box, const std::string& 
         // A line spacing must be at least one motor step once rounded, or the scan never advances.
         // (StepsFromDensity would raise a value under half a step to one step; here it is refused.)
         const std::optional<double> v = ParseNumber(text);
-        if (!v || !(*v > 0) || !(std::nearbyint(*v * m_.PulsePerMmX()) >= 1)) return std::string(MustBePositiveText);
-        const int32_t steps = StepsFromDensity(*v, m_.PulsePerMmX());
+        if (!v || !(*v > 0) || !(std::nearbyint(*v * m_.PulsePerMmY()) >= 1)) return std::string(MustBePositiveText);
+        const int32_t steps = StepsFromDensity(*v, m_.PulsePerMmY());
         if (steps < 1) return std::string(MustBePositiveText);
         return changed(r.PauseOrDensity, steps);
     }

@@ -279,10 +279,11 @@ TEST_F(FormFixture, DisplayedValuesReadBackWithoutLoss)
         EXPECT_EQ(d.LayerPara[0].Power2, b) << shown;
     }
     // A density finer than the two-decimal display survives a box left untouched.
-    m.System.StepsPerRevX = 3333; // 333.3 steps per mm
+    m.System.StepsPerRevY = 3333; // 333.3 steps per mm; scan lines are spaced along Y
     d.LayerPara[9].PauseOrDensity = 7;
     OutputForm g = Open();
     g.SelectRow(1);
+    EXPECT_EQ(g.Text(OutputBox::EngDensity), "0.02"); // 7 Y steps, not 7 X steps (0.07)
     const int32_t changesBefore = d.UndoCount;
     EXPECT_EQ(g.Commit(OutputBox::EngDensity, g.Text(OutputBox::EngDensity)), std::nullopt);
     EXPECT_EQ(d.LayerPara[9].PauseOrDensity, 7);

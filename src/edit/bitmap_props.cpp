@@ -1,4 +1,0 @@
-#include "bitmap_props.h"
-
-namespace qx {
-} // namespace qx
