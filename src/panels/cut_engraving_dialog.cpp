@@ -57,23 +57,23 @@ CutEngravingDialog::CutEngravingDialog(LayerDialogKind kind, LayerParams& layers
 
     std::vector<QWidget*> order;
     QHBoxLayout* pending = nullptr; // a box row that a "+" box still joins
-    for (const ParamBox& spec : form_.Boxes()) {
-        const int n = spec.number;
+    for (const ParamBox& boxDef : form_.Boxes()) {
+        const int n = boxDef.number;
         QLineEdit* box = NamedBox(this, QString("Text1(%1)").arg(n).toUtf8().constData(), QString());
         boxes_[n] = box;
         guard_->Watch(
-            box, [this, check = spec.check](const std::string& t) { return CheckBoxText(check, t); },
+            box, [this, check = boxDef.check](const std::string& t) { return CheckBoxText(check, t); },
             [this, n](const std::string& t) { form_.Commit(n, t); });
         order.push_back(box);
         if (form_.IsIdleBox(n)) {
-            idleForm->addRow(tr(spec.label), box);
-        } else if (spec.label[0] == '\0' && pending) {
+            idleForm->addRow(tr(boxDef.label), box);
+        } else if (boxDef.label[0] == '\0' && pending) {
             pending->addWidget(new QLabel("+", this));
             pending->addWidget(box);
         } else {
             pending = new QHBoxLayout;
             pending->addWidget(box);
-            layerForm->addRow(tr(spec.label), pending);
+            layerForm->addRow(tr(boxDef.label), pending);
         }
         if (n == form_.ModeAfter()) {
             mode_ = new QComboBox(this);
@@ -137,8 +137,8 @@ CutEngravingDialog::CutEngravingDialog(LayerDialogKind kind, LayerParams& layers
 
 void CutEngravingDialog::ShowLayer()
 {
-    for (const ParamBox& spec : form_.Boxes())
-        if (!form_.IsIdleBox(spec.number)) boxes_[spec.number]->setText(Q(form_.Text(spec.number)));
+    for (const ParamBox& boxDef : form_.Boxes())
+        if (!form_.IsIdleBox(boxDef.number)) boxes_[boxDef.number]->setText(Q(form_.Text(boxDef.number)));
     mode_->setCurrentIndex(form_.Mode());
     ShowColor();
     guard_->MarkClean();
@@ -146,8 +146,8 @@ void CutEngravingDialog::ShowLayer()
 
 void CutEngravingDialog::ShowIdle()
 {
-    for (const ParamBox& spec : form_.Boxes())
-        if (form_.IsIdleBox(spec.number)) boxes_[spec.number]->setText(Q(form_.Text(spec.number)));
+    for (const ParamBox& boxDef : form_.Boxes())
+        if (form_.IsIdleBox(boxDef.number)) boxes_[boxDef.number]->setText(Q(form_.Text(boxDef.number)));
     guard_->MarkClean();
 }
 

@@ -51,10 +51,10 @@ SystemParamDialog::SystemParamDialog(DeviceLink* link, MachineSettings& machine,
     QFormLayout* forms[2] = {new QFormLayout, new QFormLayout};
     std::vector<QWidget*> order;
     for (size_t i = 0; i < SysBoxCount; ++i) {
-        const BoxSpec& spec = SysBoxes()[i];
-        boxes_[i] = NamedBox(this, spec.name, Q(texts[i]));
-        forms[i < SysBoxCount / 2 ? 0 : 1]->addRow(tr(spec.label), boxes_[i]);
-        guard_->Watch(boxes_[i], [check = spec.check](const std::string& t) { return CheckBoxText(check, t); });
+        const BoxSpec& boxDef = SysBoxes()[i];
+        boxes_[i] = NamedBox(this, boxDef.name, Q(texts[i]));
+        forms[i < SysBoxCount / 2 ? 0 : 1]->addRow(tr(boxDef.label), boxes_[i]);
+        guard_->Watch(boxes_[i], [check = boxDef.check](const std::string& t) { return CheckBoxText(check, t); });
         order.push_back(boxes_[i]);
     }
     columns->addLayout(forms[0]);
@@ -95,8 +95,8 @@ DeviceParamDialog::DeviceParamDialog(DeviceLink* link, MachineSettings& machine,
     auto* fields = new QFormLayout;
     std::vector<QWidget*> order;
     for (int i = 0; i < DevBoxCount; ++i) {
-        const BoxSpec& spec = DevBoxes()[static_cast<size_t>(i)];
-        QLineEdit* box = NamedBox(this, spec.name, Q(form.texts[static_cast<size_t>(i)]));
+        const BoxSpec& boxDef = DevBoxes()[static_cast<size_t>(i)];
+        QLineEdit* box = NamedBox(this, boxDef.name, Q(form.texts[static_cast<size_t>(i)]));
         boxes_[static_cast<size_t>(i)] = box;
         guard_->Watch(box, [this, i](const std::string& t) {
             return CheckDevBox(i, t, machine_.PulsePerMmX(), machine_.PulsePerMmY());
@@ -109,10 +109,10 @@ DeviceParamDialog::DeviceParamDialog(DeviceLink* link, MachineSettings& machine,
             QPushButton* read = NamedButton(this, "Command3", tr("读取当前坐标"));
             connect(read, &QPushButton::clicked, this, &DeviceParamDialog::ReadPosition);
             row->addWidget(read);
-            fields->addRow(tr(spec.label), row);
+            fields->addRow(tr(boxDef.label), row);
             order.push_back(read);
         } else {
-            fields->addRow(tr(spec.label), box);
+            fields->addRow(tr(boxDef.label), box);
         }
     }
     mode_ = new QComboBox(this);
