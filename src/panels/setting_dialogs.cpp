@@ -43,10 +43,10 @@ IntegratedDialog::IntegratedDialog(SystemSettings& settings, QWidget* parent)
     auto* fields = new QFormLayout;
     std::vector<QWidget*> order;
     for (size_t i = 0; i < IntegratedBoxCount; ++i) {
-        const ParamBox& spec = IntegratedBoxes()[i];
+        const ParamBox& boxDef = IntegratedBoxes()[i];
         boxes_[i] = NamedBox(this, QString("Text1(%1)").arg(i).toUtf8().constData(), Q(form_.texts[i]));
-        fields->addRow(tr(spec.label), boxes_[i]);
-        guard_->Watch(boxes_[i], [check = spec.check](const std::string& t) { return CheckBoxText(check, t); });
+        fields->addRow(tr(boxDef.label), boxes_[i]);
+        guard_->Watch(boxes_[i], [check = boxDef.check](const std::string& t) { return CheckBoxText(check, t); });
         order.push_back(boxes_[i]);
     }
     order_ = new QComboBox(this);

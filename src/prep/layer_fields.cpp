@@ -85,9 +85,9 @@ const std::vector<LayerFieldSpec>& LayerFieldTable()
     return table;
 }
 
-bool LayerFieldActive(const LayerFieldSpec& spec, int layer)
+bool LayerFieldActive(const LayerFieldSpec& boxDef, int layer)
 {
-    switch (spec.panel) {
+    switch (boxDef.panel) {
     case FieldPanel::Cut: return layer < CutLayerCount;
     case FieldPanel::Engraving: return IsEngravingLayer(layer);
     case FieldPanel::Idle: return true;
@@ -95,14 +95,14 @@ bool LayerFieldActive(const LayerFieldSpec& spec, int layer)
     return false;
 }
 
-std::string& FieldText(LayerParamFields& f, const LayerFieldSpec& spec)
+std::string& FieldText(LayerParamFields& f, const LayerFieldSpec& boxDef)
 {
-    return spec.panel == FieldPanel::Engraving ? f.text2[static_cast<size_t>(spec.index)] : f.text1[static_cast<size_t>(spec.index)];
+    return boxDef.panel == FieldPanel::Engraving ? f.text2[static_cast<size_t>(boxDef.index)] : f.text1[static_cast<size_t>(boxDef.index)];
 }
 
-const std::string& FieldText(const LayerParamFields& f, const LayerFieldSpec& spec)
+const std::string& FieldText(const LayerParamFields& f, const LayerFieldSpec& boxDef)
 {
-    return spec.panel == FieldPanel::Engraving ? f.text2[static_cast<size_t>(spec.index)] : f.text1[static_cast<size_t>(spec.index)];
+    return boxDef.panel == FieldPanel::Engraving ? f.text2[static_cast<size_t>(boxDef.index)] : f.text1[static_cast<size_t>(boxDef.index)];
 }
 
 LayerParamFields LoadLayerFields(const LayerParams& params, int layer, double pulsePerMmY)
@@ -145,9 +145,9 @@ LayerParamFields LoadLayerFields(const LayerParams& params, int layer, double pu
 std::vector<FieldError> ValidateLayerFields(const LayerParamFields& f)
 {
     std::vector<FieldError> errors;
-    for (const LayerFieldSpec& spec : LayerFieldTable()) {
-        if (!LayerFieldActive(spec, f.layer)) continue;
-        if (auto message = CheckField(FieldText(f, spec), spec.range)) errors.push_back(FieldError{spec.name, *message});
+    for (const LayerFieldSpec& boxDef : LayerFieldTable()) {
+        if (!LayerFieldActive(boxDef, f.layer)) continue;
+        if (auto message = CheckField(FieldText(f, boxDef), boxDef.range)) errors.push_back(FieldError{boxDef.name, *message});
     }
     return errors;
 }

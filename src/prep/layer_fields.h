@@ -70,9 +70,9 @@ struct LayerFieldSpec {
 // The boxes in their keyboard order: the cut panel, the engraving panel, then the idle speeds.
 const std::vector<LayerFieldSpec>& LayerFieldTable();
 // Whether the box is shown and editable for the layer (layer 11 shows the cut boxes disabled).
-bool LayerFieldActive(const LayerFieldSpec& spec, int layer);
-std::string& FieldText(LayerParamFields& f, const LayerFieldSpec& spec);
-const std::string& FieldText(const LayerParamFields& f, const LayerFieldSpec& spec);
+bool LayerFieldActive(const LayerFieldSpec& boxDef, int layer);
+std::string& FieldText(LayerParamFields& f, const LayerFieldSpec& boxDef);
+const std::string& FieldText(const LayerParamFields& f, const LayerFieldSpec& boxDef);
 
 LayerParamFields LoadLayerFields(const LayerParams& params, int layer, double pulsePerMmY);
 

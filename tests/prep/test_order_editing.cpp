@@ -289,7 +289,7 @@ TEST(LayerFields, ValidationFollowsTheBoxesTheLayerShows)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.layer);
         LayerParamFields f = LoadLayerFields(params, c.layer, 100);
-        for (const LayerFieldSpec& spec : LayerFieldTable()) FieldText(f, spec) = "0";
+        for (const LayerFieldSpec& boxDef : LayerFieldTable()) FieldText(f, boxDef) = "0";
         std::vector<std::string> failed;
         for (const FieldError& e : ValidateLayerFields(f)) failed.push_back(e.field);
         EXPECT_EQ(failed, c.expected);

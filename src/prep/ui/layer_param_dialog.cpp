@@ -115,28 +115,28 @@ Dialog12::Dialog12(LayerDialogContext context, int layer, QWidget* parent)
         if (previous) setTabOrder(previous, w);
         previous = w;
     };
-    for (auto& [box, spec] : boxes_) {
-        if (spec->panel == FieldPanel::Cut) chain(box);
+    for (auto& [box, boxDef] : boxes_) {
+        if (boxDef->panel == FieldPanel::Cut) chain(box);
     }
     chain(check1_);
     chain(check2_);
-    for (auto& [box, spec] : boxes_) {
-        if (spec->panel == FieldPanel::Engraving) chain(box);
+    for (auto& [box, boxDef] : boxes_) {
+        if (boxDef->panel == FieldPanel::Engraving) chain(box);
     }
     chain(combo1_);
     chain(check3_);
     chain(check4_);
-    for (auto& [box, spec] : boxes_) {
-        if (spec->panel == FieldPanel::Idle) chain(box);
+    for (auto& [box, boxDef] : boxes_) {
+        if (boxDef->panel == FieldPanel::Idle) chain(box);
     }
     chain(ok);
     chain(cancel);
 
     // Fill the boxes; the mixed layer shows its cut boxes empty and disabled.
-    for (auto& [box, spec] : boxes_) {
-        box->setText(Q(FieldText(fields_, *spec)));
+    for (auto& [box, boxDef] : boxes_) {
+        box->setText(Q(FieldText(fields_, *boxDef)));
         box->setModified(false);
-        box->setEnabled(LayerFieldActive(*spec, layer));
+        box->setEnabled(LayerFieldActive(*boxDef, layer));
     }
     check1_->setChecked(fields_.check1Output);
     check2_->setChecked(fields_.check2Pause);
@@ -148,7 +148,7 @@ Dialog12::Dialog12(LayerDialogContext context, int layer, QWidget* parent)
     caption_->setStyleSheet(CaptionStyle(ctx_.drawing.LayerPara[static_cast<size_t>(layer)].LayerColor));
 
     FillList();
-    for (auto& [box, spec] : boxes_) {
+    for (auto& [box, boxDef] : boxes_) {
         if (box->isEnabled() && box->isVisibleTo(this)) {
             box->setFocus();
             box->selectAll();
@@ -159,14 +159,14 @@ Dialog12::Dialog12(LayerDialogContext context, int layer, QWidget* parent)
 
 Dialog12::~Dialog12() = default;
 
-QLineEdit* Dialog12::AddBox(const LayerFieldSpec& spec)
+QLineEdit* Dialog12::AddBox(const LayerFieldSpec& boxDef)
 {
     auto* e = new QLineEdit;
-    e->setObjectName(QString::fromLatin1(spec.name));
-    const std::string_view name = spec.name;
+    e->setObjectName(QString::fromLatin1(boxDef.name));
+    const std::string_view name = boxDef.name;
     if (name == "Text1(7)" || name == "Text1(8)" || name == "Text2(5)") e->setToolTip(tr(ByteRangeTipText));
     e->installEventFilter(this);
-    boxes_.emplace_back(e, &spec);
+    boxes_.emplace_back(e, &boxDef);
     return e;
 }
 
@@ -179,8 +179,8 @@ QGroupBox* Dialog12::BuildCutPanel()
     label->setAlignment(Qt::AlignCenter);
     auto* form = new QFormLayout;
     form->addRow(label);
-    for (const LayerFieldSpec& spec : LayerFieldTable()) {
-        if (spec.panel == FieldPanel::Cut) form->addRow(tr(spec.label), AddBox(spec));
+    for (const LayerFieldSpec& boxDef : LayerFieldTable()) {
+        if (boxDef.panel == FieldPanel::Cut) form->addRow(tr(boxDef.label), AddBox(boxDef));
     }
     check1_ = new QCheckBox(tr("输出"));
     check1_->setObjectName(QStringLiteral("Check1"));
@@ -299,8 +299,8 @@ QGroupBox* Dialog12::BuildEngravingPanel()
     label->setAlignment(Qt::AlignCenter);
     auto* form = new QFormLayout;
     form->addRow(label);
-    for (const LayerFieldSpec& spec : LayerFieldTable()) {
-        if (spec.panel == FieldPanel::Engraving) form->addRow(tr(spec.label), AddBox(spec));
+    for (const LayerFieldSpec& boxDef : LayerFieldTable()) {
+        if (boxDef.panel == FieldPanel::Engraving) form->addRow(tr(boxDef.label), AddBox(boxDef));
     }
     combo1_ = new QComboBox;
     combo1_->setObjectName(QStringLiteral("Combo1"));
@@ -358,8 +358,8 @@ QGroupBox* Dialog12::BuildIdleFrame()
     auto* frame = new QGroupBox(tr("空程速度"));
     frame->setObjectName(QStringLiteral("fraIdle"));
     auto* form = new QFormLayout(frame);
-    for (const LayerFieldSpec& spec : LayerFieldTable()) {
-        if (spec.panel == FieldPanel::Idle) form->addRow(tr(spec.label), AddBox(spec));
+    for (const LayerFieldSpec& boxDef : LayerFieldTable()) {
+        if (boxDef.panel == FieldPanel::Idle) form->addRow(tr(boxDef.label), AddBox(boxDef));
     }
     return frame;
 }
@@ -457,17 +457,17 @@ void Dialog12::ShowEditMenu(const QPoint& globalPos) { editMenu_->popup(globalPo
 
 const LayerFieldSpec* Dialog12::SpecOf(const QLineEdit* box) const
 {
-    for (const auto& [e, spec] : boxes_) {
-        if (e == box) return spec;
+    for (const auto& [e, boxDef] : boxes_) {
+        if (e == box) return boxDef;
     }
     return nullptr;
 }
 
 bool Dialog12::CheckBox(QLineEdit* box)
 {
-    const LayerFieldSpec* spec = SpecOf(box);
-    if (!spec || checking_) return true;
-    const std::optional<std::string> message = CheckField(box->text().toStdString(), spec->range);
+    const LayerFieldSpec* boxDef = SpecOf(box);
+    if (!boxDef || checking_) return true;
+    const std::optional<std::string> message = CheckField(box->text().toStdString(), boxDef->range);
     if (!message) return true;
     checking_ = true;
     QMessageBox::warning(this, windowTitle(), tr(message->c_str()));
@@ -514,11 +514,11 @@ void Dialog12::accept()
 {
     if (done_) return;
     // Every box the layer shows is checked again; the first bad one keeps the dialog open.
-    for (auto& [box, spec] : boxes_) {
+    for (auto& [box, boxDef] : boxes_) {
         if (!box->isEnabled() || !box->isVisibleTo(this)) continue;
         if (!CheckBox(box)) return;
     }
-    for (auto& [box, spec] : boxes_) FieldText(fields_, *spec) = box->text().toStdString();
+    for (auto& [box, boxDef] : boxes_) FieldText(fields_, *boxDef) = box->text().toStdString();
     fields_.check1Output = check1_->isChecked();
     fields_.check2Pause = check2_->isChecked();
     fields_.check3Output = check3_->isChecked();

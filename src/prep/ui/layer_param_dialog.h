@@ -69,7 +69,7 @@ private:
     QGroupBox* BuildCutPanel();
     QGroupBox* BuildEngravingPanel();
     QGroupBox* BuildIdleFrame();
-    QLineEdit* AddBox(const LayerFieldSpec& spec);
+    QLineEdit* AddBox(const LayerFieldSpec& boxDef);
     void FillList();
     void ApplyListSelection();
     void RunOrderCommand(const std::function<void()>& command, bool scrollToEnd = false);
