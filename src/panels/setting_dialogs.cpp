@@ -13,26 +13,6 @@
 
 namespace qx {
 
-namespace {
-
-std::vector<QWidget*> AddButtons(QDialog* dialog, QVBoxLayout* column, BoxGuard* guard)
-{
-    auto* row = new QHBoxLayout;
-    QPushButton* ok = NamedButton(dialog, "Command1", QDialog::tr("确定"));
-    QPushButton* cancel = NamedButton(dialog, "Command2", QDialog::tr("取消"));
-    ok->setDefault(true);
-    row->addStretch();
-    row->addWidget(ok);
-    row->addWidget(cancel);
-    column->addLayout(row);
-    QObject::connect(ok, &QPushButton::clicked, dialog, &QDialog::accept);
-    QObject::connect(cancel, &QPushButton::clicked, dialog, &QDialog::reject);
-    guard->Exempt(cancel);
-    return {ok, cancel};
-}
-
-} // namespace
-
 IntegratedDialog::IntegratedDialog(SystemSettings& settings, QWidget* parent)
     : QDialog(parent), settings_(settings), form_(IntegratedTexts(settings)), guard_(new BoxGuard(this))
 {
@@ -62,7 +42,7 @@ IntegratedDialog::IntegratedDialog(SystemSettings& settings, QWidget* parent)
     order.push_back(order_);
     order.push_back(dst_);
     column->addLayout(fields);
-    for (QWidget* b : AddButtons(this, column, guard_)) order.push_back(b);
+    for (QWidget* b : AddOkCancel(this, column, guard_)) order.push_back(b);
     ChainTabOrder(order);
 }
 
@@ -106,7 +86,7 @@ CommDialog::CommDialog(SystemSettings& settings, const std::vector<std::string>&
     ports_->setCurrentIndex(PreselectedEntry(entries_, currentPortNo));
     showDevice(ports_->currentIndex()); // no change signal when the first entry stays chosen
     std::vector<QWidget*> order{recv_, send_, ports_};
-    for (QWidget* b : AddButtons(this, column, guard_)) order.push_back(b);
+    for (QWidget* b : AddOkCancel(this, column, guard_)) order.push_back(b);
     ChainTabOrder(order);
 }
 

@@ -6,6 +6,7 @@
 #include "main_window.h"
 #include "sim_loop.h"
 #include "test_paths.h"
+#include "qt_wait.h"
 
 #include <QAbstractButton>
 #include <QAction>
@@ -38,30 +39,8 @@ inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdS
 namespace qx {
 namespace {
 
-// The program's QApplication comes from the test main; settings go to a private folder.
-void EnsureApp(const std::filesystem::path& settingsDir)
-{
-    QSettings::setDefaultFormat(QSettings::IniFormat);
-    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, QString::fromStdString(settingsDir.string()));
-    QCoreApplication::setOrganizationName("Kelmora");
-    QCoreApplication::setApplicationName("QXLASER-test");
-}
-
 // Processes events until pred holds. The limit only guards against a hang: a loaded machine may
 // take many times longer than an idle one, so no test depends on how soon pred holds.
-constexpr qint64 HangGuardMs = 30000;
-
-bool WaitUntil(const std::function<bool()>& pred)
-{
-    QElapsedTimer t;
-    t.start();
-    while (!pred()) {
-        if (t.elapsed() > HangGuardMs) return pred();
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    }
-    return true;
-}
-
 // A job stream whose only motion is a 40000-step travel: about 10 s on the emulator.
 std::vector<uint8_t> LongJob()
 {
@@ -82,7 +61,7 @@ struct DeviceFixture {
 
     explicit DeviceFixture(bool emulator)
     {
-        EnsureApp(dir / "settings");
+        test::UseTestSettings(dir / "settings");
         QSettings settings;
         settings.setValue(SerialPortsSettingKey, false); // no real hardware in a test
         settings.setValue(EmulatorSettingKey, emulator);
@@ -141,7 +120,7 @@ TEST(DevicePanel, FindsTheEmulatorListsItsFilesAndFollowsAJob)
     EXPECT_EQ(devices->itemText(1), QString::fromUtf8("刷新设备列表"));
 
     // The first poll connects: status line, and the file table read on the way.
-    ASSERT_TRUE(WaitUntil([&] { return f.Status() == QString::fromUtf8("设备就绪！"); })) << f.Status().toStdString();
+    ASSERT_TRUE(test::WaitFor([&] { return f.Status() == QString::fromUtf8("设备就绪！"); })) << f.Status().toStdString();
     EXPECT_TRUE(f.window->Device()->Link()->DevOnline);
     auto* tree = f.Find<QTreeWidget>("TreeView1");
     ASSERT_EQ(tree->topLevelItemCount(), 1);
@@ -155,7 +134,7 @@ TEST(DevicePanel, FindsTheEmulatorListsItsFilesAndFollowsAJob)
     // A click on a file makes it the controller's current file.
     emit tree->itemClicked(root->child(0), 0);
     ControllerEmulator* emulator = f.window->Device()->Host()->Emulator();
-    ASSERT_TRUE(WaitUntil([&] { return f.CurrentFileTaken(1) && emulator->CurrentNo() == 1; }));
+    ASSERT_TRUE(test::WaitFor([&] { return f.CurrentFileTaken(1) && emulator->CurrentNo() == 1; }));
     EXPECT_EQ(tree->currentItem(), root->child(0));
 
     // Start: the poll sees DSR held and starts the job timer; stop: ready again.
@@ -164,11 +143,11 @@ TEST(DevicePanel, FindsTheEmulatorListsItsFilesAndFollowsAJob)
                      [&](const QString&, const QString& p4, const QString&) { panel4 = p4; });
     f.Find<QPushButton>("cmdStart")->click();
     EXPECT_TRUE(emulator->Running());
-    ASSERT_TRUE(WaitUntil([&] { return f.Status() == QString::fromUtf8("设备正在运行！"); }));
+    ASSERT_TRUE(test::WaitFor([&] { return f.Status() == QString::fromUtf8("设备正在运行！"); }));
     EXPECT_TRUE(panel4.startsWith(QString::fromUtf8("当前加工时间：00：00：")));
     f.Find<QPushButton>("cmdStop")->click();
     EXPECT_FALSE(emulator->Running());
-    ASSERT_TRUE(WaitUntil([&] { return f.Status() == QString::fromUtf8("设备就绪！"); }));
+    ASSERT_TRUE(test::WaitFor([&] { return f.Status() == QString::fromUtf8("设备就绪！"); }));
     EXPECT_TRUE(f.messages.isEmpty()) << f.messages.join('\n').toStdString();
 }
 
@@ -197,10 +176,10 @@ TEST(DevicePanel, ModifyRenamesTheCurrentFileAndDeleteRemovesIt)
     SeedStore(f.dir.Path(), {"ALPHA", "BETA"});
     f.Open();
     auto* tree = f.Find<QTreeWidget>("TreeView1");
-    ASSERT_TRUE(WaitUntil([&] { return FileItems(tree).size() == 2; }));
+    ASSERT_TRUE(test::WaitFor([&] { return FileItems(tree).size() == 2; }));
     emit tree->itemClicked(tree->topLevelItem(0)->child(0), 0);
     ControllerEmulator* emulator = f.window->Device()->Host()->Emulator();
-    ASSERT_TRUE(WaitUntil([&] { return f.CurrentFileTaken(1) && emulator->CurrentNo() == 1; }));
+    ASSERT_TRUE(test::WaitFor([&] { return f.CurrentFileTaken(1) && emulator->CurrentNo() == 1; }));
 
     // Types a name into the dialog once it is up and presses OK; a refused name keeps it open.
     auto modify = [&](const QString& name) {
@@ -226,7 +205,7 @@ TEST(DevicePanel, ModifyRenamesTheCurrentFileAndDeleteRemovesIt)
     EXPECT_EQ(std::string(emulator->Files()[0].header.begin(), emulator->Files()[0].header.begin() + 5), "GAMMA");
 
     f.Find<QPushButton>("cmdDevDelete")->click();
-    ASSERT_TRUE(WaitUntil([&] { return FileItems(tree).size() == 1; }));
+    ASSERT_TRUE(test::WaitFor([&] { return FileItems(tree).size() == 1; }));
     EXPECT_EQ(FileItems(tree), QStringList{"BETA"});
     EXPECT_EQ(emulator->Files().size(), 1u);
 }
@@ -236,7 +215,7 @@ TEST(DevicePanel, RefreshItemScansAgainAndThePollReconnects)
 {
     DeviceFixture f(true);
     f.Open();
-    ASSERT_TRUE(WaitUntil([&] { return f.Status() == QString::fromUtf8("设备就绪！"); }));
+    ASSERT_TRUE(test::WaitFor([&] { return f.Status() == QString::fromUtf8("设备就绪！"); }));
     ControllerEmulator* emulator = f.window->Device()->Host()->Emulator();
     const auto identifies = [&] {
         return std::count_if(emulator->packets.begin(), emulator->packets.end(),
@@ -246,7 +225,7 @@ TEST(DevicePanel, RefreshItemScansAgainAndThePollReconnects)
     auto* devices = f.Find<QComboBox>("ImageCombo1");
     emit devices->activated(devices->count() - 1);
     // The scan identifies the controller again, the poll's connection a third time.
-    ASSERT_TRUE(WaitUntil([&] { return identifies() >= before + 2 && f.window->Device()->Link()->DevOnline; }));
+    ASSERT_TRUE(test::WaitFor([&] { return identifies() >= before + 2 && f.window->Device()->Link()->DevOnline; }));
     EXPECT_EQ(devices->currentText(), QString::fromUtf8("COM1(QX-EMULATOR)"));
     EXPECT_EQ(f.Status(), QString::fromUtf8("设备就绪！"));
 }
@@ -258,10 +237,10 @@ TEST(DevicePanel, ExportHandsOverTheCurrentFile)
     SeedStore(f.dir.Path(), {"ALPHA"});
     f.Open();
     auto* tree = f.Find<QTreeWidget>("TreeView1");
-    ASSERT_TRUE(WaitUntil([&] { return FileItems(tree).size() == 1; }));
+    ASSERT_TRUE(test::WaitFor([&] { return FileItems(tree).size() == 1; }));
     emit tree->itemClicked(tree->topLevelItem(0)->child(0), 0);
     ControllerEmulator* emulator = f.window->Device()->Host()->Emulator();
-    ASSERT_TRUE(WaitUntil([&] { return f.CurrentFileTaken(1) && emulator->CurrentNo() == 1; }));
+    ASSERT_TRUE(test::WaitFor([&] { return f.CurrentFileTaken(1) && emulator->CurrentNo() == 1; }));
     QByteArray exported;
     QObject::connect(f.window->Device(), &DevicePanel::ExportedData, [&](const QByteArray& job) { exported = job; });
     f.Find<QAction>("mnuDevExport")->trigger();
@@ -279,7 +258,7 @@ TEST(DevicePanel, FormatAsksShowsProgressAndEmptiesTheStore)
     SeedStore(f.dir.Path(), {"ALPHA", "BETA"});
     f.Open();
     auto* tree = f.Find<QTreeWidget>("TreeView1");
-    ASSERT_TRUE(WaitUntil([&] { return FileItems(tree).size() == 2; }));
+    ASSERT_TRUE(test::WaitFor([&] { return FileItems(tree).size() == 2; }));
     ControllerEmulator* emulator = f.window->Device()->Host()->Emulator();
 
     f.Find<QPushButton>("cmdDevFormat")->click(); // cancelled
@@ -319,7 +298,7 @@ void RunHoldRows(std::span<const HoldRow> rows)
 {
     DeviceFixture f(true);
     f.Open();
-    ASSERT_TRUE(WaitUntil([&] { return f.Status() == QString::fromUtf8("设备就绪！"); }));
+    ASSERT_TRUE(test::WaitFor([&] { return f.Status() == QString::fromUtf8("设备就绪！"); }));
     ControllerEmulator* emulator = f.window->Device()->Host()->Emulator();
     auto* step = f.Find<QPushButton>("chkStep");
     for (const HoldRow& row : rows) {
@@ -341,7 +320,7 @@ void RunHoldRows(std::span<const HoldRow> rows)
             std::unique_ptr<QMouseEvent> release(mouse(QEvent::MouseButtonRelease));
             QCoreApplication::sendEvent(button, release.get());
         }
-        ASSERT_TRUE(WaitUntil([&] { return emulator->packets.size() >= before + row.sent.size(); }));
+        ASSERT_TRUE(test::WaitFor([&] { return emulator->packets.size() >= before + row.sent.size(); }));
         QCoreApplication::processEvents();
         const Packets got(emulator->packets.begin() + static_cast<std::ptrdiff_t>(before), emulator->packets.end());
         EXPECT_EQ(got, row.sent);
@@ -382,7 +361,7 @@ TEST(DevicePanel, WithoutEmulatorOrPortsOnlyTheRefreshItemIsOffered)
     EXPECT_EQ(devices->currentText(), QString::fromUtf8("刷新设备列表"));
     ASSERT_EQ(f.messages.size(), 1);
     EXPECT_TRUE(f.messages[0].startsWith(QString::fromUtf8("没有可用的端口资源")));
-    ASSERT_TRUE(WaitUntil([&] { return f.window->Device()->Link()->PollEnabled; }));
+    ASSERT_TRUE(test::WaitFor([&] { return f.window->Device()->Link()->PollEnabled; }));
     EXPECT_EQ(f.Status(), QString::fromUtf8("无设备！"));
 }
 

@@ -5,6 +5,7 @@
 #include "edit_state.h"
 #include "main_window.h"
 #include "test_paths.h"
+#include "test_window.h"
 #include "view.h"
 
 #include <QAction>
@@ -20,22 +21,7 @@
 namespace qx {
 namespace {
 
-struct DrawWindow {
-    test::TempDir dir;
-    AppState state;
-    std::unique_ptr<MainWindow> window;
-    DrawWindow()
-    {
-        QSettings::setDefaultFormat(QSettings::IniFormat);
-        QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, QString::fromStdString(dir.Path().string()));
-        QCoreApplication::setOrganizationName("Kelmora");
-        QCoreApplication::setApplicationName("QXLASER-test");
-        state.dataDir = dir.Path();
-        window = std::make_unique<MainWindow>(state);
-        window->SetXdgDataHome(dir / "xdg");
-        window->resize(1200, 800);
-        window->show();
-    }
+struct DrawWindow : test::TestWindow {
     void Keys(const char* text)
     {
         QWidget* canvas = window->Canvas();

@@ -4,6 +4,7 @@
 #include "main_window.h"
 #include "shipped_defaults.h"
 #include "test_paths.h"
+#include "qt_wait.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -15,10 +16,7 @@ namespace {
 
 void PrivateSettings(const std::filesystem::path& dir)
 {
-    QSettings::setDefaultFormat(QSettings::IniFormat);
-    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, QString::fromStdString(dir.string()));
-    QCoreApplication::setOrganizationName("Kelmora");
-    QCoreApplication::setApplicationName("QXLASER-test");
+    test::UseTestSettings(dir);
     QSettings settings;
     settings.setValue(SerialPortsSettingKey, false); // no real hardware in a test
     settings.setValue(EmulatorSettingKey, true);

@@ -9,6 +9,7 @@
 #include "selection.h"
 #include "side_panel.h"
 #include "test_paths.h"
+#include "test_window.h"
 #include "test_shapes.h"
 
 #include <QAction>
@@ -58,23 +59,7 @@ struct BoxWatcher {
     }
 };
 
-struct WindowFixture {
-    test::TempDir dir;
-    AppState state;
-    std::unique_ptr<MainWindow> window;
-    WindowFixture()
-    {
-        QSettings::setDefaultFormat(QSettings::IniFormat);
-        QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, QString::fromStdString(dir.Path().string()));
-        QCoreApplication::setOrganizationName("Kelmora");
-        QCoreApplication::setApplicationName("QXLASER-test");
-        state.dataDir = dir.Path();
-        window = std::make_unique<MainWindow>(state);
-        window->SetXdgDataHome(dir / "xdg");
-        window->resize(1200, 800);
-        window->show();
-        QCoreApplication::processEvents();
-    }
+struct WindowFixture : test::TestWindow {
     QAction* Key(const char* key) const { return window->findChild<QToolBar*>("Toolbar3")->findChild<QAction*>(key); }
     Drawing& D() { return state.drawing; }
     int32_t Add(std::vector<zPoint> pts, uint8_t layer)

@@ -8,6 +8,7 @@
 #include "main_window.h"
 #include "side_panel.h"
 #include "test_paths.h"
+#include "test_window.h"
 #include "test_shapes.h"
 
 #include <QAction>
@@ -21,22 +22,8 @@
 namespace qx {
 namespace {
 
-struct WindowFixture {
-    test::TempDir dir;
-    AppState state;
-    std::unique_ptr<MainWindow> window;
-    WindowFixture()
-    {
-        QSettings::setDefaultFormat(QSettings::IniFormat);
-        QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, QString::fromStdString(dir.Path().string()));
-        QCoreApplication::setOrganizationName("Kelmora");
-        QCoreApplication::setApplicationName("QXLASER-test");
-        state.dataDir = dir.Path();
-        window = std::make_unique<MainWindow>(state);
-        window->SetXdgDataHome(dir / "xdg");
-        window->resize(1000, 700);
-        window->show();
-    }
+struct WindowFixture : test::TestWindow {
+    WindowFixture() : TestWindow(QSize(1000, 700)) {}
     MachiningCommands& Commands() { return *window->findChild<MachiningCommands*>(); }
     QAction* Entry(const char* name) { return window->MenuNamed("mnuOption")->findChild<QAction*>(name); }
 };

@@ -5,6 +5,7 @@
 #include "extents.h"
 #include "layer_panel.h"
 #include "main_window.h"
+#include "qt_wait.h"
 #include "native_file.h"
 #include "recovery_keeper.h"
 #include "settings.h"
@@ -33,10 +34,7 @@ namespace {
 // The test program's QApplication (made in main) with a private settings folder.
 void EnsureApp(const std::filesystem::path& settingsDir)
 {
-    QSettings::setDefaultFormat(QSettings::IniFormat);
-    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, QString::fromStdString(settingsDir.string()));
-    QCoreApplication::setOrganizationName("Kelmora");
-    QCoreApplication::setApplicationName("QXLASER-test");
+    test::UseTestSettings(settingsDir);
     QSettings().remove("OpenHistory");
 }
 

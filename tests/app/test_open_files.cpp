@@ -7,6 +7,7 @@
 #include "single_instance.h"
 #include "test_paths.h"
 #include "test_shapes.h"
+#include "qt_wait.h"
 
 #include <QAbstractButton>
 #include <QAction>
@@ -74,10 +75,7 @@ struct OpenFixture {
     std::unique_ptr<MainWindow> window;
     OpenFixture()
     {
-        QSettings::setDefaultFormat(QSettings::IniFormat);
-        QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, QString::fromStdString(dir.Path().string()));
-        QCoreApplication::setOrganizationName("Kelmora");
-        QCoreApplication::setApplicationName("QXLASER-test");
+        test::UseTestSettings(dir.Path());
         QSettings().remove("OpenHistory");
         state.dataDir = dir.Path();
         window = std::make_unique<MainWindow>(state);
@@ -151,15 +149,6 @@ TEST(OpenFiles, ReadOutcomesDecideCaptionRecentListAndSave)
     }
 }
 
-// Spins the event loop until done() or a generous hang guard runs out.
-bool WaitFor(const std::function<bool()>& done)
-{
-    QElapsedTimer guard;
-    guard.start();
-    while (!done() && guard.elapsed() < 30000) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    return done();
-}
-
 // A second start, run from another folder with a relative path, hands its drawing to the
 // running window, which asks about unsaved changes first; a start without a drawing only
 // brings the window forward.
@@ -188,13 +177,13 @@ TEST(OpenFiles, SecondStartHandsItsDrawingToTheRunningWindow)
         second.setWorkingDirectory(QString::fromStdString((f.dir / "jobs").string()));
         second.start(QString::fromStdString(program.string()), args);
         // The first instance must keep answering while the second one runs.
-        EXPECT_TRUE(WaitFor([&] { return second.state() == QProcess::NotRunning; }));
+        EXPECT_TRUE(test::WaitFor([&] { return second.state() == QProcess::NotRunning; }));
         EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
         EXPECT_EQ(second.exitCode(), 0);
     };
 
     secondStart({"job.qxl"});
-    ASSERT_TRUE(WaitFor([&] { return f.window->windowTitle() == f.Caption(job); }));
+    ASSERT_TRUE(test::WaitFor([&] { return f.window->windowTitle() == f.Caption(job); }));
     EXPECT_EQ(f.state.drawing.PolyCount, 4);
     EXPECT_EQ(answerer.messages, (std::vector<std::string>{"是否保存当前修改？"}));
 

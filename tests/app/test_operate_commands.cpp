@@ -10,6 +10,7 @@
 #include "operate_commands.h"
 #include "output_session.h"
 #include "test_paths.h"
+#include "qt_wait.h"
 
 #include <QAbstractButton>
 #include <QAction>
@@ -33,26 +34,6 @@
 namespace qx {
 namespace {
 
-void EnsureApp(const std::filesystem::path& settingsDir)
-{
-    QSettings::setDefaultFormat(QSettings::IniFormat);
-    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, QString::fromStdString(settingsDir.string()));
-    QCoreApplication::setOrganizationName("Kelmora");
-    QCoreApplication::setApplicationName("QXLASER-test");
-}
-
-// The limit only guards against a hang on a loaded machine.
-bool WaitUntil(const std::function<bool()>& pred)
-{
-    QElapsedTimer t;
-    t.start();
-    while (!pred()) {
-        if (t.elapsed() > 30000) return pred();
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    }
-    return true;
-}
-
 struct OperateFixture {
     test::TempDir dir;
     AppState state;
@@ -62,7 +43,7 @@ struct OperateFixture {
 
     OperateFixture()
     {
-        EnsureApp(dir / "settings");
+        test::UseTestSettings(dir / "settings");
         QSettings settings;
         settings.setValue(SerialPortsSettingKey, false);
         settings.setValue(EmulatorSettingKey, true);
@@ -130,7 +111,7 @@ TEST(OperateCommands, PanelLoadOpensOneDialogWithoutTheChecksAndNotModal)
 {
     OperateFixture f;
     f.Open();
-    ASSERT_TRUE(WaitUntil([&] { return f.Ready(); }));
+    ASSERT_TRUE(test::WaitFor([&] { return f.Ready(); }));
     ControllerEmulator* emulator = f.window->Device()->Host()->Emulator();
     emulator->packets.clear();
     auto* load = f.window->findChild<QPushButton*>("cmdLoad");
@@ -145,7 +126,7 @@ TEST(OperateCommands, PanelLoadOpensOneDialogWithoutTheChecksAndNotModal)
     // Opening asked the controller nothing.
     for (const auto& p : emulator->packets) EXPECT_NE(p[1], 0x1B) << "system parameters were read";
     first->reject();
-    EXPECT_TRUE(WaitUntil([&] { return f.Dialog() == nullptr; }));
+    EXPECT_TRUE(test::WaitFor([&] { return f.Dialog() == nullptr; }));
 }
 
 TEST(OperateCommands, LoadDataSendsTheDrawingWhileTheWindowWaits)
@@ -153,13 +134,13 @@ TEST(OperateCommands, LoadDataSendsTheDrawingWhileTheWindowWaits)
     OperateFixture f;
     f.Open();
     AddRectangle(f.state.drawing);
-    ASSERT_TRUE(WaitUntil([&] { return f.Ready(); }));
+    ASSERT_TRUE(test::WaitFor([&] { return f.Ready(); }));
 
     f.MenuAction("mnuOperateLoad")->trigger();
     OutputDialog* dialog = f.Dialog();
     ASSERT_NE(dialog, nullptr) << f.messages.join('\n').toStdString();
     EXPECT_EQ(dialog->windowModality(), Qt::ApplicationModal);
-    ASSERT_TRUE(WaitUntil([&] { return dialog->isVisible(); }));
+    ASSERT_TRUE(test::WaitFor([&] { return dialog->isVisible(); }));
     auto* ok = dialog->findChild<QPushButton*>("cmdOK");
     auto* cancel = dialog->findChild<QPushButton*>("cmdCancel");
     ASSERT_TRUE(ok && cancel);
@@ -175,7 +156,7 @@ TEST(OperateCommands, LoadDataSendsTheDrawingWhileTheWindowWaits)
     });
     watch.start(5);
     ok->click();
-    ASSERT_TRUE(WaitUntil([&] { return f.Dialog() == nullptr; })) << f.messages.join('\n').toStdString();
+    ASSERT_TRUE(test::WaitFor([&] { return f.Dialog() == nullptr; })) << f.messages.join('\n').toStdString();
     watch.stop();
     EXPECT_TRUE(sawHeld);
     EXPECT_FALSE(okLive);
@@ -197,7 +178,7 @@ TEST(OperateCommands, ReadBackMismatchIsReportedAndTheFileKeptWhenTheOperatorSay
     OperateFixture f;
     f.Open();
     AddRectangle(f.state.drawing);
-    ASSERT_TRUE(WaitUntil([&] { return f.Ready(); }));
+    ASSERT_TRUE(test::WaitFor([&] { return f.Ready(); }));
     ControllerEmulator* emulator = f.window->Device()->Host()->Emulator();
     emulator->faults.corruptStoredByte = 40;
 
@@ -207,7 +188,7 @@ TEST(OperateCommands, ReadBackMismatchIsReportedAndTheFileKeptWhenTheOperatorSay
     auto* ok = dialog->findChild<QPushButton*>("cmdOK");
     ASSERT_NE(ok, nullptr);
     ok->click();
-    ASSERT_TRUE(WaitUntil([&] { return f.Dialog() == nullptr; }));
+    ASSERT_TRUE(test::WaitFor([&] { return f.Dialog() == nullptr; }));
     // The question names the mismatch; the recorder answered it with No.
     ASSERT_EQ(f.messages.size(), 1) << f.messages.join('\n').toStdString();
     EXPECT_TRUE(f.messages[0].startsWith(QString::fromUtf8(VerifyMismatchText)));
@@ -227,7 +208,7 @@ TEST(OperateCommands, CablePulledMidDownloadKeepsTheDialogAndARetryStoresOneFile
     AddToLayer(f.state.drawing, 0, AppendPolyLine(f.state.drawing, std::move(zigzag)));
     RebuildLayerOrder(f.state.drawing);
     CalcDrawSize(f.state.drawing);
-    ASSERT_TRUE(WaitUntil([&] { return f.Ready(); }));
+    ASSERT_TRUE(test::WaitFor([&] { return f.Ready(); }));
     ControllerEmulator* emulator = f.window->Device()->Host()->Emulator();
 
     f.window->findChild<QPushButton*>("cmdLoad")->click();
@@ -248,7 +229,7 @@ TEST(OperateCommands, CablePulledMidDownloadKeepsTheDialogAndARetryStoresOneFile
     });
     pull.start(1);
     ok->click();
-    ASSERT_TRUE(WaitUntil([&] { return !f.Operate()->Output()->Running() && !f.messages.isEmpty(); }));
+    ASSERT_TRUE(test::WaitFor([&] { return !f.Operate()->Output()->Running() && !f.messages.isEmpty(); }));
     EXPECT_EQ(f.messages.last(), QString::fromUtf8(LinkFailedText));
     EXPECT_EQ(f.Dialog(), dialog); // still open, its settings kept, "确定" usable again
     EXPECT_EQ(rows->value(), 3);
@@ -259,7 +240,7 @@ TEST(OperateCommands, CablePulledMidDownloadKeepsTheDialogAndARetryStoresOneFile
     emulator->PullCable(false);
     f.messages.clear();
     ok->click();
-    ASSERT_TRUE(WaitUntil([&] { return f.Dialog() == nullptr; })) << f.messages.join('\n').toStdString();
+    ASSERT_TRUE(test::WaitFor([&] { return f.Dialog() == nullptr; })) << f.messages.join('\n').toStdString();
     EXPECT_TRUE(f.messages.isEmpty()) << f.messages.join('\n').toStdString();
     ASSERT_EQ(emulator->Files().size(), 1u);
     EXPECT_EQ(emulator->Files()[0].header[17], 3); // rows

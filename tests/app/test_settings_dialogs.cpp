@@ -10,6 +10,7 @@
 #include "parameters.h"
 #include "setting_dialogs.h"
 #include "test_paths.h"
+#include "qt_wait.h"
 
 #include <QAction>
 #include <QApplication>
@@ -28,17 +29,6 @@
 
 namespace qx {
 namespace {
-
-template <typename Pred> bool WaitFor(Pred pred)
-{
-    QElapsedTimer clock;
-    clock.start();
-    while (!pred()) {
-        if (clock.elapsed() > 30000) return false; // hang guard only
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    }
-    return true;
-}
 
 // Closes every message box that opens while it lives and keeps their texts.
 class MessageCatcher {
@@ -84,7 +74,7 @@ std::string LeaveBox(QDialog& dlg, QLineEdit* box, const QString& text, QWidget*
     other->setFocus();
     QFocusEvent out(QEvent::FocusOut); // the offscreen platform may not deliver it
     QCoreApplication::sendEvent(box, &out);
-    WaitFor([&] { return !catcher.texts.empty(); });
+    test::WaitFor([&] { return !catcher.texts.empty(); });
     return catcher.texts.empty() ? std::string() : catcher.texts.front();
 }
 
@@ -103,7 +93,7 @@ TEST(SystemParamDialogWidget, ConfirmStoresClampedGapsCancelKeepsAndLeavingABadB
         dlg.show();
         EXPECT_EQ(dlg.windowTitle(), "系统参数");
         dlg.activateWindow();
-        EXPECT_TRUE(WaitFor([&] { return QApplication::focusWidget() == Find<QLineEdit>(dlg, "Text1(0)"); }));
+        EXPECT_TRUE(test::WaitFor([&] { return QApplication::focusWidget() == Find<QLineEdit>(dlg, "Text1(0)"); }));
         EXPECT_EQ(LeaveBox(dlg, Find<QLineEdit>(dlg, "Text1(1)"), "0", Find<QLineEdit>(dlg, "Text1(2)")),
                   "此值必须为介于1到65535之间的有效数字");
         Type(Find<QLineEdit>(dlg, "Text1(1)"), "6400");
@@ -306,7 +296,7 @@ TEST_F(SilentWriteWidget, FailedWritesOfTheSystemAndDeviceDialogsAreReported)
         dlg.show();
         dlg.accept();
     }
-    ASSERT_TRUE(WaitFor([&] { return catcher.texts.size() >= 2; }));
+    ASSERT_TRUE(test::WaitFor([&] { return catcher.texts.size() >= 2; }));
     EXPECT_EQ(catcher.texts[0], "提交系统参数失败，错误号：1");
     EXPECT_EQ(catcher.texts[1], "提交设备参数失败，错误号：56");
 }
@@ -314,10 +304,7 @@ TEST_F(SilentWriteWidget, FailedWritesOfTheSystemAndDeviceDialogsAreReported)
 TEST(SettingsMenu, HoldsTheEntriesInOrderAndThePanelOpensOneDeviceDialog)
 {
     test::TempDir dir;
-    QSettings::setDefaultFormat(QSettings::IniFormat);
-    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, QString::fromStdString(dir.Path().string()));
-    QCoreApplication::setOrganizationName("Kelmora");
-    QCoreApplication::setApplicationName("QXLASER-test");
+    test::UseTestSettings(dir.Path());
     AppState state;
     state.dataDir = dir.Path();
     MainWindow window(state);

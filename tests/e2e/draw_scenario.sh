@@ -52,18 +52,7 @@ e2e_key ctrl+a
 shot draw-done
 e2e_key Escape
 
-out=$E2E_TMP/drawn.qxl
-e2e_focus "$win"
-e2e_key alt+f
-e2e_key a
-wid=$(e2e_wait_window "另存为" 15)
-e2e_focus "$wid"
-e2e_key ctrl+a
-e2e_type "$out"
-e2e_key Return
-for _ in $(seq 50); do [ -s "$out" ] && break; sleep 0.1; done
-[ -s "$out" ] || e2e_fail "Save As did not write $out"
-"$cli" dump "$out" >"$E2E_TMP/drawn.json" || e2e_fail "cannot dump the drawing"
+e2e_save_as "$cli" drawn
 
 python3 - "$E2E_TMP/drawn.json" <<'PY' || e2e_fail "the drawn shapes are not as typed"
 import json, math, sys

@@ -94,3 +94,23 @@ e2e_screenshot() {
     fi
     python3 "$(dirname "${BASH_SOURCE[0]}")/grab_screen.py" "$out" || e2e_log "no screenshot taken"
 }
+
+# e2e_save_as CLI NAME: File > Save As (Alt+F, A) from the main window, the path
+# $E2E_TMP/NAME.qxl typed into the dialog's name box; the saved drawing is dumped with the
+# batch tool CLI to $E2E_TMP/NAME.json. The main window has the focus again afterwards.
+e2e_save_as() {
+    local cli=$1 out=$E2E_TMP/$2.qxl main wid
+    main=$(e2e_wait_window "Tavrin" 30)
+    e2e_focus "$main"
+    e2e_key alt+f
+    e2e_key a
+    wid=$(e2e_wait_window "另存为" 15)
+    e2e_focus "$wid"
+    e2e_key ctrl+a
+    e2e_type "$out"
+    e2e_key Return
+    for _ in $(seq 50); do [ -s "$out" ] && break; sleep 0.1; done
+    [ -s "$out" ] || e2e_fail "Save As did not write $out"
+    "$cli" dump "$out" >"$E2E_TMP/$2.json" || e2e_fail "cannot dump $out"
+    e2e_focus "$main"
+}

@@ -18,22 +18,7 @@ cp "$drawing" "$E2E_TMP/start.qxl"
 main_window() { e2e_wait_window "Tavrin" 30; }
 shot() { [ -n "$shots" ] && mkdir -p "$shots" && e2e_screenshot "$shots/$1.png"; return 0; }
 
-# File > Save As (Alt+F, A), the path typed into the dialog's name box.
-save_as() {
-    local out=$E2E_TMP/$1.qxl wid
-    e2e_focus "$(main_window)"
-    e2e_key alt+f
-    e2e_key a
-    wid=$(e2e_wait_window "另存为" 15)
-    e2e_focus "$wid"
-    e2e_key ctrl+a
-    e2e_type "$out"
-    e2e_key Return
-    for _ in $(seq 50); do [ -s "$out" ] && break; sleep 0.1; done
-    [ -s "$out" ] || e2e_fail "Save As did not write $out"
-    "$cli" dump "$out" >"$E2E_TMP/$1.json"
-    e2e_focus "$(main_window)"
-}
+save_as() { e2e_save_as "$cli" "$1"; }
 
 # compare.py BEFORE AFTER MODE ...: checks the points of AFTER against BEFORE.
 compare() { python3 "$(dirname "$0")/compare_dumps.py" "$@" || e2e_fail "compare $*"; }

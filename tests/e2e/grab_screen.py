@@ -1,27 +1,15 @@
 #!/usr/bin/env python3
 """Writes the root window of $DISPLAY as a PNG, using only libX11 through ctypes."""
 import ctypes
-import ctypes.util
 import struct
 import sys
 import zlib
 
+from x_screen import open_screen
+
 
 def main(path):
-    x11 = ctypes.cdll.LoadLibrary(ctypes.util.find_library("X11") or "libX11.so.6")
-    x11.XOpenDisplay.restype = ctypes.c_void_p
-    x11.XDefaultRootWindow.restype = ctypes.c_ulong
-    x11.XDefaultRootWindow.argtypes = [ctypes.c_void_p]
-    x11.XGetImage.restype = ctypes.c_void_p
-    x11.XGetImage.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_int, ctypes.c_uint,
-                              ctypes.c_uint, ctypes.c_ulong, ctypes.c_int]
-    x11.XGetPixel.restype = ctypes.c_ulong
-    x11.XGetPixel.argtypes = [ctypes.c_void_p, ctypes.c_int, ctypes.c_int]
-    x11.XDisplayWidth.argtypes = x11.XDisplayHeight.argtypes = [ctypes.c_void_p, ctypes.c_int]
-    dpy = x11.XOpenDisplay(None)
-    if not dpy:
-        sys.exit("cannot open the display")
-    w, h = x11.XDisplayWidth(dpy, 0), x11.XDisplayHeight(dpy, 0)
+    x11, dpy, w, h = open_screen()
     img = x11.XGetImage(dpy, x11.XDefaultRootWindow(dpy), 0, 0, w, h, 0xFFFFFFFF, 2)  # ZPixmap
     # XImage: width, height, xoffset, format, data pointer, ..., bytes_per_line at a fixed offset.
     class XImage(ctypes.Structure):

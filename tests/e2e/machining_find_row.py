@@ -1,26 +1,13 @@
 #!/usr/bin/env python3
 """Prints the screen position "X Y" of the first layer row whose colour swatch is black (layer 0's
 default colour) in the right-hand side panel of $DISPLAY, using only libX11 through ctypes."""
-import ctypes
-import ctypes.util
 import sys
+
+from x_screen import open_screen
 
 
 def main():
-    x11 = ctypes.cdll.LoadLibrary(ctypes.util.find_library("X11") or "libX11.so.6")
-    x11.XOpenDisplay.restype = ctypes.c_void_p
-    x11.XDefaultRootWindow.restype = ctypes.c_ulong
-    x11.XDefaultRootWindow.argtypes = [ctypes.c_void_p]
-    x11.XGetImage.restype = ctypes.c_void_p
-    x11.XGetImage.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_int, ctypes.c_uint,
-                              ctypes.c_uint, ctypes.c_ulong, ctypes.c_int]
-    x11.XGetPixel.restype = ctypes.c_ulong
-    x11.XGetPixel.argtypes = [ctypes.c_void_p, ctypes.c_int, ctypes.c_int]
-    x11.XDisplayWidth.argtypes = x11.XDisplayHeight.argtypes = [ctypes.c_void_p, ctypes.c_int]
-    dpy = x11.XOpenDisplay(None)
-    if not dpy:
-        sys.exit("cannot open the display")
-    w, h = x11.XDisplayWidth(dpy, 0), x11.XDisplayHeight(dpy, 0)
+    x11, dpy, w, h = open_screen()
     left, top = w * 3 // 4, 40
     rw, rh = w - left, h // 2 - top
     img = x11.XGetImage(dpy, x11.XDefaultRootWindow(dpy), left, top, rw, rh, 0xFFFFFFFF, 2)  # ZPixmap

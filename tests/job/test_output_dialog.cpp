@@ -4,6 +4,7 @@
 #include "layer_fields.h"
 #include "machining_array.h"
 #include "output_dialog.h"
+#include "qt_wait.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -40,18 +41,6 @@ void AnswerNextMessageBox(QString* text, QMessageBox::StandardButton button = QM
         }
     });
     timer->start(5);
-}
-
-// Lets events run until pred holds; the limit only guards against a hang.
-template <typename Pred> bool WaitFor(Pred pred)
-{
-    QElapsedTimer clock;
-    clock.start();
-    while (!pred()) {
-        if (clock.elapsed() > 30000) return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    }
-    return true;
 }
 
 TEST(OutputDialogWidget, ControlsChecksAndConfirm)
@@ -106,9 +95,9 @@ TEST(OutputDialogWidget, ControlsChecksAndConfirm)
     QTest::keyClicks(speed, "0");
     AnswerNextMessageBox(&shown);
     name->setFocus();
-    EXPECT_TRUE(WaitFor([&] { return !shown.isEmpty(); }));
+    EXPECT_TRUE(test::WaitFor([&] { return !shown.isEmpty(); }));
     EXPECT_EQ(shown, QString::fromUtf8(MustBePositiveText));
-    EXPECT_TRUE(WaitFor([&] { return dlg.focusWidget() == speed; }));
+    EXPECT_TRUE(test::WaitFor([&] { return dlg.focusWidget() == speed; }));
     EXPECT_FLOAT_EQ(d.LayerPara[0].StartSpeed, DefaultLayerRecord(0).StartSpeed);
     speed->setText("12");
     speed->setModified(true);

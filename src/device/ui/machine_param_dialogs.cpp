@@ -17,27 +17,6 @@
 
 namespace qx {
 
-namespace {
-
-// "确定" and "取消" under a dialog; returns the buttons in tab order.
-std::vector<QWidget*> AddOkCancel(QDialog* dialog, QVBoxLayout* column, BoxGuard* guard)
-{
-    auto* row = new QHBoxLayout;
-    QPushButton* ok = NamedButton(dialog, "Command1", QDialog::tr("确定"));
-    QPushButton* cancel = NamedButton(dialog, "Command2", QDialog::tr("取消"));
-    ok->setDefault(true);
-    row->addStretch();
-    row->addWidget(ok);
-    row->addWidget(cancel);
-    column->addLayout(row);
-    QObject::connect(ok, &QPushButton::clicked, dialog, &QDialog::accept);
-    QObject::connect(cancel, &QPushButton::clicked, dialog, &QDialog::reject);
-    guard->Exempt(cancel);
-    return {ok, cancel};
-}
-
-} // namespace
-
 SystemParamDialog::SystemParamDialog(DeviceLink* link, MachineSettings& machine, QWidget* parent)
     : QDialog(parent), link_(link), machine_(machine), guard_(new BoxGuard(this))
 {

@@ -5,6 +5,7 @@
 #include "auto_sort_dialog.h"
 #include "layer_param_dialog.h"
 #include "prep_test_util.h"
+#include "qt_wait.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -39,17 +40,6 @@ void AnswerNextMessageBox(QString* text)
     timer->start(5);
 }
 
-template <typename Pred> bool WaitFor(Pred pred)
-{
-    QElapsedTimer clock;
-    clock.start();
-    while (!pred()) {
-        if (clock.elapsed() > 30000) return false; // hang guard only
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    }
-    return true;
-}
-
 Drawing ThreeShapes()
 {
     Drawing d = test::MakeDrawing({{{0, 0}, {10, 0}}, {{0, 5}, {10, 5}}, {{0, 9}, {10, 9}}});
@@ -77,7 +67,7 @@ TEST(Dialog12Widget, ConfirmStoresCancelDropsAndABadBoxKeepsTheDialog)
         EXPECT_EQ(Find<QLabel>(*dlg, "Label13")->text(), "切割层0");
         EXPECT_EQ(Find<QTreeWidget>(*dlg, "ListView1")->topLevelItemCount(), 3);
         QLineEdit* top = Find<QLineEdit>(*dlg, "Text1(2)");
-        ASSERT_TRUE(WaitFor([&] { return QApplication::focusWidget() == Find<QLineEdit>(*dlg, "Text1(0)"); }));
+        ASSERT_TRUE(test::WaitFor([&] { return QApplication::focusWidget() == Find<QLineEdit>(*dlg, "Text1(0)"); }));
 
         // Leaving a bad box shows its message and brings the focus back.
         top->setFocus();
@@ -86,7 +76,7 @@ TEST(Dialog12Widget, ConfirmStoresCancelDropsAndABadBoxKeepsTheDialog)
         QString message;
         AnswerNextMessageBox(&message);
         Find<QLineEdit>(*dlg, "Text1(3)")->setFocus();
-        ASSERT_TRUE(WaitFor([&] { return !message.isEmpty(); }));
+        ASSERT_TRUE(test::WaitFor([&] { return !message.isEmpty(); }));
         EXPECT_EQ(message, "此值必须为大于0的有效数字");
 
         // "取消" keeps nothing of the boxes.
@@ -109,7 +99,7 @@ TEST(Dialog12Widget, ConfirmStoresCancelDropsAndABadBoxKeepsTheDialog)
         Find<QPushButton>(*dlg, "cmdOK")->click();
         EXPECT_EQ(message, "此值必须为介于0到100之间的有效数字");
         EXPECT_TRUE(dlg->isVisible());
-        EXPECT_TRUE(WaitFor([&] { return dlg->focusWidget() == power; }));
+        EXPECT_TRUE(test::WaitFor([&] { return dlg->focusWidget() == power; }));
         EXPECT_EQ(d.LayerPara[0].NoOutput, before.NoOutput);
         power->setText("10");
         Find<QPushButton>(*dlg, "cmdOK")->click();
@@ -117,7 +107,7 @@ TEST(Dialog12Widget, ConfirmStoresCancelDropsAndABadBoxKeepsTheDialog)
         EXPECT_EQ(d.LayerPara[0].Power1, 26);
         EXPECT_EQ(d.LayerPara[0].LaserOffDelay, 200);
         EXPECT_EQ(d.LayerPara[0].NoOutput, 1);
-        ASSERT_TRUE(WaitFor([&] { return alive.isNull(); }));
+        ASSERT_TRUE(test::WaitFor([&] { return alive.isNull(); }));
     }
 }
 
@@ -133,7 +123,7 @@ TEST(Dialog12Widget, MixedLayerShowsItsCutBoxesDisabledAndOrderCommandsWriteTheL
     EXPECT_FALSE(Find<QLineEdit>(*dlg, "Text1(0)")->isEnabled());
     EXPECT_FALSE(Find<QLineEdit>(*dlg, "Text1(8)")->isEnabled());
     EXPECT_TRUE(Find<QLineEdit>(*dlg, "Text1(9)")->isEnabled());
-    ASSERT_TRUE(WaitFor([&] { return QApplication::focusWidget() == Find<QLineEdit>(*dlg, "Text1(9)"); }));
+    ASSERT_TRUE(test::WaitFor([&] { return QApplication::focusWidget() == Find<QLineEdit>(*dlg, "Text1(9)"); }));
 
     // Selecting the last item in the list selects its shape; "顶端" moves it first at once.
     QTreeWidget* list = Find<QTreeWidget>(*dlg, "ListView1");
@@ -179,7 +169,7 @@ TEST(Dialog13Widget, CountsClampLiveAndCancelRestores)
     dlg->show();
     EXPECT_EQ(dlg->windowTitle(), "阵列切割参数");
     QLineEdit* cols = Find<QLineEdit>(*dlg, "Text1");
-    ASSERT_TRUE(WaitFor([&] { return QApplication::focusWidget() == cols; }));
+    ASSERT_TRUE(test::WaitFor([&] { return QApplication::focusWidget() == cols; }));
     EXPECT_EQ(Find<QLineEdit>(*dlg, "Text6")->text(), "40");
     EXPECT_EQ(Find<QLineEdit>(*dlg, "Text3")->text(), "260");
 
@@ -193,7 +183,7 @@ TEST(Dialog13Widget, CountsClampLiveAndCancelRestores)
     QTest::keyClick(cols, Qt::Key_Delete);
     EXPECT_EQ(cols->text(), "");
     Find<QLineEdit>(*dlg, "Text4")->setFocus();
-    ASSERT_TRUE(WaitFor([&] { return cols->text() == "1"; }));
+    ASSERT_TRUE(test::WaitFor([&] { return cols->text() == "1"; }));
     EXPECT_EQ(settings.ArrayCols, 1);
 
     Find<QPushButton>(*dlg, "Command1")->click(); // 260 / 41.5 -> 6 columns
