@@ -32,10 +32,12 @@
 //   braking point B is where accelerating from u and braking to e meet, or where braking from
 //   vmax to e must begin when vmax is reached first. When the braking part would be shorter than
 //   MinBrakePart the segment is one 0x19 part and its exit what accelerating reaches, unless that
-//   would pass e: the vertex is never reached faster than its limit. Then, coming from the top
-//   speed to a limit just below it, the segment brakes for MinBrakePart at its end (a little
-//   below e); otherwise the top speed in force is lowered to e for the segment, a cruise in
-//   whole speed units rounded down, and the part ends at that cruise. When accelerating would be
+//   would pass e: the vertex is never reached faster than its limit. Then the segment brakes for
+//   MinBrakePart at its end (ending a little below e) when it comes from the top speed to a limit
+//   just below it, or when it is long enough for both parts (on a machine that stops within a
+//   hair, cruising at e would crawl the whole segment); otherwise the top speed in force is
+//   lowered to e for the segment, a cruise in whole speed units rounded down, and the part ends
+//   at that cruise. When accelerating would be
 //   shorter than MinAccelPart the segment is one 0x29 part and its exit what braking reaches.
 //   The next segment starts from the exit so found.
 // Rounding: the parts are written between positions rounded to steps, so a braking part may end
@@ -299,9 +301,11 @@ PathPlan PlanCutPath(const CutPath& path, const CutKinematics& k, bool lookAhead
             exit = std::sqrt(std::min(Sq(u) + o * s, Sq(k.vmax)));
             if (exit <= e * (1 + 1e-6)) {
                 // Accelerating all the way stays within the exit limit.
-            } else if (u > e && s > MinBrakePart) {
-                // Coming down from the top speed to a limit just below it: brake for the
-                // shortest part worth writing, ending a little below the limit.
+            } else if ((u > e && s > MinBrakePart) || (!level && s >= MinBrakePart + MinAccelPart)) {
+                // Braking to the limit takes less than the shortest part worth writing (coming
+                // down from the top speed to a limit just below it, or a machine whose
+                // acceleration stops it within a hair): brake for that shortest part, ending a
+                // little below the limit, instead of crawling the whole segment at the limit.
                 seg.form = PartForm::Split;
                 seg.brakeAt = s - MinBrakePart;
                 exit = std::sqrt(std::max(std::min(Sq(u) + o * seg.brakeAt, Sq(k.vmax)) - o * MinBrakePart, Sq(k.vs)));

@@ -110,6 +110,22 @@ std::vector<double> ExpectWithinLimits(const CutPath& path, const CutKinematics&
     return reached;
 }
 
+TEST(SpeedPlan, AMachineThatStopsWithinAHairStillCutsAtTopSpeed)
+{
+    // Braking from 100 mm/s takes about 0.03 mm here, less than any part worth writing. The
+    // sides still run at the top speed with a shortest braking part before each corner instead
+    // of crawling at the start speed.
+    const CutKinematics k = QuantiseKinematics(8, 100, 1500, Xs);
+    const CutPath square = PathOf({{0, 0}, {100, 0}, {100, 100}, {0, 100}, {0, 0}});
+    const PathPlan plan = PlanCutPath(square, k);
+    for (const SegmentPlan& seg : plan.segments) {
+        EXPECT_EQ(seg.form, PartForm::Split);
+        EXPECT_DOUBLE_EQ(seg.top, k.vmax);
+        EXPECT_NEAR(seg.brakeAt, 100 - MinBrakePart, 1e-9);
+    }
+    ExpectWithinLimits(square, k);
+}
+
 TEST(SpeedPlan, RandomPathsAreExecutableAndWithinLimits)
 {
     const unsigned seed = 4711;
