@@ -3,11 +3,13 @@
 #include "app_state.h"
 #include "device_panel.h"
 #include "file_store.h"
+#include "job_download.h"
 #include "main_window.h"
 #include "output_session.h"
 
 #include <QAction>
 #include <QMenu>
+#include <QMessageBox>
 
 namespace qx {
 
@@ -49,7 +51,10 @@ void OperateCommands::LoadData()
         return;
     }
     DeviceLink* link = window_.Device() ? window_.Device()->Link() : nullptr;
-    if (!link) return; // no link yet: the checks could not reach a controller
+    if (!link) { // no link yet: the checks cannot reach a controller
+        QMessageBox::warning(&window_, window_.windowTitle(), tr(LinkFailedText));
+        return;
+    }
     // No status exchange between the checks' exchanges.
     const bool polling = link->PollEnabled;
     link->PollEnabled = false;
