@@ -4,6 +4,7 @@
 #include "canvas_widget.h"
 #include "command.h"
 #include "edit_texts.h"
+#include "test_shapes.h"
 
 #include <QCoreApplication>
 #include <QKeyEvent>
@@ -16,27 +17,9 @@ namespace qx {
 namespace {
 
 
-// 8 × 2 pixels: the bottom row has pixels 2 .. 5 at bit 0, the top row is all bit 1.
-bmpEngraving SmallBitmap()
-{
-    bmpEngraving b;
-    b.Layer = b.Color = 8;
-    b.biWidth = 8;
-    b.biHeight = 2;
-    b.beWidth = 8;
-    b.beHeight = 2;
-    b.bmpData.resize(3);
-    b.bmpData[1].pX = {0, 2, 6, 8};
-    b.bmpData[1].pCount = 3;
-    b.bmpData[2].pX = {0, 8};
-    b.bmpData[2].pCount = 1;
-    b.bmpData[0] = b.bmpData[1];
-    return b;
-}
-
 TEST(BitmapPicture, ZeroBitRunsShowDarkWithTheBottomRowLast)
 {
-    const QImage image = BitmapPicture(SmallBitmap());
+    const QImage image = BitmapPicture(test::SmallBitmap());
     ASSERT_EQ(image.size(), QSize(8, 2));
     EXPECT_EQ(qAlpha(image.pixel(1, 1)), 0);
     EXPECT_NE(qAlpha(image.pixel(2, 1)), 0);
@@ -48,7 +31,7 @@ TEST(BitmapPicture, ZeroBitRunsShowDarkWithTheBottomRowLast)
 TEST(CanvasWidget, BitmapPlacementFollowsThePointerUntilALeftPress)
 {
     Drawing d;
-    d.BmpList.push_back(SmallBitmap());
+    d.BmpList.push_back(test::SmallBitmap());
     d.BmpCount = 1;
     d.DrawSize = zSize{100, 0, 100, 0};
     CanvasWidget canvas(d);

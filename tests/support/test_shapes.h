@@ -25,4 +25,23 @@ inline int32_t AddShape(Drawing& d, const std::vector<zPoint>& pts, uint8_t laye
     return n;
 }
 
+// An 8 × 2 pixel bitmap on engraving layer 8: the bottom row has pixels 2 .. 5 at bit 0, the
+// top row is all bit 1.
+inline bmpEngraving SmallBitmap()
+{
+    bmpEngraving b;
+    b.Layer = b.Color = 8;
+    b.biWidth = 8;
+    b.biHeight = 2;
+    b.beWidth = 8;
+    b.beHeight = 2;
+    b.bmpData.resize(3);
+    b.bmpData[1].pX = {0, 2, 6, 8};
+    b.bmpData[1].pCount = 3;
+    b.bmpData[2].pX = {0, 8};
+    b.bmpData[2].pCount = 1;
+    b.bmpData[0] = b.bmpData[1];
+    return b;
+}
+
 } // namespace qx::test
