@@ -1,5 +1,6 @@
 // Bitmap properties dialog over the plain bitmap-property rules.
 #include "bitmap_dialog.h"
+#include "ok_cancel_box.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -74,14 +75,7 @@ BitmapDialog::BitmapDialog(Drawing& drawing, QWidget* parent) : QDialog(parent),
     polarity->addWidget(negative_);
     polarity->addWidget(positive_);
 
-    auto* buttons = new QDialogButtonBox(this);
-    QPushButton* ok = buttons->addButton(tr("确定"), QDialogButtonBox::AcceptRole);
-    ok->setObjectName("Command1");
-    ok->setDefault(true);
-    QPushButton* cancel = buttons->addButton(tr("取消"), QDialogButtonBox::RejectRole);
-    cancel->setObjectName("Command2");
-    connect(buttons, &QDialogButtonBox::accepted, this, &BitmapDialog::accept);
-    connect(buttons, &QDialogButtonBox::rejected, this, &BitmapDialog::reject);
+    QDialogButtonBox* buttons = AddOkCancelBox(this).box;
 
     auto* v = new QVBoxLayout(this);
     auto* top = new QHBoxLayout;

@@ -4,6 +4,7 @@
 #include "canvas_widget.h"
 #include "command.h"
 #include "number_text.h"
+#include "ok_cancel_box.h"
 #include "selection.h"
 
 #include <QCheckBox>
@@ -40,14 +41,7 @@ EditDialog::EditDialog(Kind kind, Drawing& drawing, CanvasWidget* canvas, QWidge
     auto* column = new QVBoxLayout(this);
     if (kind == Kind::Scale) BuildScale();
     else BuildArray();
-    auto* buttons = new QDialogButtonBox(this);
-    QPushButton* ok = buttons->addButton(tr("确定"), QDialogButtonBox::AcceptRole);
-    ok->setObjectName("Command1");
-    ok->setDefault(true);
-    QPushButton* cancel = buttons->addButton(tr("取消"), QDialogButtonBox::RejectRole);
-    cancel->setObjectName("Command2");
-    connect(buttons, &QDialogButtonBox::accepted, this, &EditDialog::accept);
-    connect(buttons, &QDialogButtonBox::rejected, this, &EditDialog::reject);
+    const auto [buttons, ok, cancel] = AddOkCancelBox(this);
     column->addWidget(findChild<QGroupBox*>());
     column->addWidget(buttons);
     // Fixed tab order through the boxes, then the buttons; the first size box has the focus.
